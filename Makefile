@@ -1,0 +1,44 @@
+# make        builds build/tavo
+# make run    builds it and starts it
+# make test   builds everything and runs every test
+# make bench  builds and runs the benchmarks
+
+BUILD   ?= build
+DEBS    := cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libbenchmark-dev
+CMAKE_FLAGS ?=
+
+.PHONY: all run test bench deps clean
+
+all: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target tavo
+
+run: all
+	./$(BUILD)/tavo
+
+test: $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
+
+bench: $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+	./$(BUILD)/tavo_bench
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+# Installs the Debian packages that are missing (as root), or says how to.
+deps:
+	@missing=""; for p in $(DEBS); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	  else \
+	    echo "Missing packages. Run: sudo apt-get install -y$$missing"; exit 1; \
+	  fi; \
+	fi
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,103 @@
+// The application: its labels, its global variables, and the runner that
+// dispatches one label after another.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "console/cp437.h"
+
+namespace tavo {
+
+// The labels of the flow, in the order they stand in the program text.
+enum class Label : int {
+  HomeScreen,
+  MenuScreen,
+  MenuKeyLoop,
+  CostScreen,
+  ResultKeyLoop,
+  PrintPrompt,
+  PrintKeyLoop,
+  PrintReport,
+  PrintingNotice,
+  PrinterFailure,
+  InfoScreen,
+  InfoKeyLoop,
+  ExitProgram,
+  DrawPanel,
+  PutText,
+};
+inline constexpr int kLabelCount = 15;
+
+// The line number that an error report names for a label's statements.
+int LineOf(Label label);
+
+// A run of n copies of one code page 437 character.
+std::string Repeat(int n, char code);
+inline constexpr char kFullBlock = '\xDB';
+
+class Flow {
+ public:
+  explicit Flow(Console& con) : con(con) {}
+
+  // Runs one label and returns the next.
+  Label Run(Label label);
+
+  // --- Global variables: start as 0 or the empty text, never reset --------
+  std::string KeyText;
+  int16_t menu_choice = 0;
+  float power_watts = 0;
+  float use_hours = 0;
+  float power_kw = 0;
+  float energy_kwh = 0;
+  float cost_lire = 0;
+  int16_t result_choice = 0;
+  int16_t print_choice = 0;
+  float print_start = 0;
+  float print_elapsed = 0;
+  int16_t info_choice = 0;
+  // The argument cells of DrawPanel and PutText.
+  int16_t panel_top = 0, panel_left = 0, panel_bottom = 0, panel_right = 0;
+  std::string put_text;
+  int16_t put_high = 0, put_low = 0;
+
+ private:
+  Label HomeScreen();
+  Label MenuScreen();
+  Label MenuKeyLoop();
+  Label CostScreen();
+  Label ResultKeyLoop();
+  Label PrintPrompt();
+  Label PrintKeyLoop();
+  Label PrintReport();
+  Label PrinterFailure();
+  Label InfoScreen();
+  Label InfoKeyLoop();
+  Label ExitProgram();
+  // The timer handler, entered from EventCheck as a subroutine.
+  void PrintingNotice();
+  // The drawing subroutines of the failure dialog; they never change their arguments.
+  void DrawPanel(const int16_t& top, const int16_t& left, const int16_t& bottom, const int16_t& right);
+  void PutText(const std::string& text, const int16_t& high, const int16_t& low);
+  // Runs a subroutine body with its own place for error reports.
+  template <typename Body>
+  void Subroutine(Label label, Body body);
+  // A notice of the key loops: beep, the text at (row, column), one second.
+  void Notice(int row, int column, std::string_view text);
+
+  Console& con;
+};
+
+template <typename Body>
+void Flow::Subroutine(Label label, Body body) {
+  const Place caller = con.place();
+  con.EnterLabel(LineOf(label), static_cast<uint16_t>(label));
+  body();
+  con.RestorePlace(caller);
+}
+
+// Runs the whole program on a platform; ends through the platform's exit.
+[[noreturn]] void RunProgram(Platform& platform);
+
+}  // namespace tavo

@@ -1,0 +1,134 @@
+// The home screen, the main menu and the way out.
+#include "app/author.h"
+#include "app/flow.h"
+
+namespace tavo {
+
+using enum ItemSeparator;
+using namespace author;
+
+Label Flow::HomeScreen() {
+  con.ClearScreen();
+  con.SetColor(11, 9);
+  con.Print({{Repeat(80, ' '), EndOfLine}});
+  con.SetColor(11, 9);
+  con.Print({{Repeat(38, ' ') + "TAVO" + Repeat(38, ' '), EndOfLine}});
+  con.Print({{Repeat(80, ' '), EndOfLine}});
+  con.MoveCursor(1, 1);
+  con.SetColor(0, 9);
+  con.Print({{Repeat(80, '\xC4'), EndOfLine}});
+  con.MoveCursor(3, 1);
+  con.SetColor(0, 9);
+  con.Print({{Repeat(80, '\xC4'), EndOfLine}});
+  for (int row = 4; row <= 22; ++row) con.Print({{Repeat(80, ' '), EndOfLine}});
+  con.SetColor(10, 4);
+  con.Print({{Repeat(20, ' ') + "Quarvenzio Sandorio" + Repeat(2, ' ') + "e-mail: " + std::string(author_email) +
+                  Repeat(11, ' '),
+              EndOfLine}});
+  con.MoveCursor(22, 22);
+  con.SetColor(0, 9);
+  con.Print({{"Sito Internet: " + std::string(author_web_url), EndOfLine}});
+  con.MoveCursor(2, 77);
+  con.SetColor(0, 9);
+  con.Print({{"v3.0", EndOfLine}});
+  con.MoveCursor(23, 68);
+  con.SetColor(0, 2);
+  con.Print({{"Ora: ", Semicolon}, {con.TimeText(), EndOfLine}});
+  con.MoveCursor(23, 4);
+  con.SetColor(0, 2);
+  con.Print({{con.DateText(), EndOfLine}});
+  con.MoveCursor(23, 10);
+  con.SetColor(0, 2);
+  con.Print({{con.DateText(), EndOfLine}});
+  // The year shown is the real one: the date reads day-month-year.
+  con.MoveCursor(23, 13);
+  con.SetColor(0);
+  con.Print({{con.DateText().substr(6), EndOfLine}});
+  con.MoveCursor(23, kKeep);
+  con.SetColor(0, 2);
+  con.Print({{"Data: ", EndOfLine}});
+  con.MoveCursor(23, 17);
+  con.SetColor(4);
+  con.Print({{Repeat(4, kFullBlock), EndOfLine}});
+  con.MoveCursor(23, 78);
+  con.SetColor(4);
+  con.Print({{Repeat(3, kFullBlock), EndOfLine}});
+  con.MoveCursor(9, 26);
+  con.SetColor(10, 0);
+  con.Print({{"┌────────────────────────────┐"_cp437, EndOfLine}});
+  con.MoveCursor(10, 26);
+  con.SetColor(10, 0);
+  con.Print({{"│  Questo programma è stato  │"_cp437, EndOfLine}});
+  con.MoveCursor(11, 26);
+  con.SetColor(10, 0);
+  con.Print({{"│  ideato e realizzato da:   │"_cp437, EndOfLine}});
+  con.MoveCursor(12, 26);
+  con.SetColor(10, 0);
+  con.Print({{"│    QUARVENZIO SANDORIO     │"_cp437, EndOfLine}});
+  con.MoveCursor(13, 26);
+  con.SetColor(10, 0);
+  con.Print({{"│     Borvento - LUSERA      │"_cp437, EndOfLine}});
+  con.MoveCursor(14, 26);
+  con.SetColor(10, 0);
+  con.Print({{"└────────────────────────────┘"_cp437, EndOfLine}});
+  con.Sleep(2);
+  return Label::MenuScreen;
+}
+
+Label Flow::MenuScreen() {
+  con.MoveCursor(4, kKeep);
+  con.SetColor(1, 9);
+  con.Print({{Repeat(82, kFullBlock), EndOfLine}});
+  con.MoveCursor(5, kKeep);
+  con.SetColor(1, 9);
+  con.Print({{Repeat(80, kFullBlock), EndOfLine}});
+  for (int row = 6; row <= 20; ++row) {
+    con.MoveCursor(row, kKeep);
+    con.SetColor(1, 9);
+    con.Print({{Repeat(77, kFullBlock), EndOfLine}});
+  }
+  static constexpr std::string_view kMenuBox[] = {
+      "┌──────────────────────────┐"_cp437, "│     MENU' PRINCIPALE     │"_cp437,
+      "├──────────────────────────┤"_cp437, "│  1. AVVIO                │"_cp437,
+      "│                          │"_cp437, "│  2. MODIFICA COSTO WATT  │"_cp437,
+      "│                          │"_cp437, "│  3. INFORMAZIONI         │"_cp437,
+      "│                          │"_cp437, "│  4. USCITA               │"_cp437,
+      "└──────────────────────────┘"_cp437,
+  };
+  int row = 6;
+  for (const std::string_view line : kMenuBox) {
+    con.MoveCursor(row++, 26);
+    con.SetColor(1, 3);
+    con.Print({{line, EndOfLine}});
+  }
+  return Label::MenuKeyLoop;
+}
+
+Label Flow::MenuKeyLoop() {
+  KeyText = con.PollKey();
+  if (KeyText.size() != 1) return Label::MenuKeyLoop;  // nothing yet, or an extended key
+  menu_choice = static_cast<uint8_t>(KeyText[0]);
+  switch (menu_choice) {
+    case 27: return Label::ExitProgram;
+    case '1': return Label::CostScreen;
+    case '2': Notice(18, 30, "Opzione non attiva"); return Label::MenuScreen;
+    case '3': return Label::InfoScreen;
+    case '4': return Label::ExitProgram;
+    default: Notice(18, 33, "Scelta errata"); return Label::MenuScreen;
+  }
+}
+
+void Flow::Notice(int row, int column, std::string_view text) {
+  con.Beep();
+  con.MoveCursor(row, column);
+  con.Print({{text, EndOfLine}});
+  con.Sleep(1);
+}
+
+Label Flow::ExitProgram() {
+  con.MoveCursor(24, kKeep);
+  con.SetColor(10, 0);
+  con.EndProgram();
+}
+
+}  // namespace tavo

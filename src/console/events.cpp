@@ -1,0 +1,189 @@
+#include "console/events.h"
+
+#include "console/keyboard.h"
+#include "console/printer.h"
+#include "console/runtime_error.h"
+#include "console/text_screen.h"
+
+namespace tavo {
+namespace {
+
+constexpr int32_t kLongestPeriod = 86400;
+constexpr uint8_t kInsertScan = 0x52;
+
+}  // namespace
+
+uint32_t TimerIntervalTicks(int32_t seconds) {
+  const auto n = static_cast<uint32_t>(seconds);
+  const uint32_t remainder = n % 5;
+  return 18 * n + n / 5 + (remainder == 3 || remainder == 4 ? 1 : 0);
+}
+
+void TickTimer(TimerTrap& trap) {
+  if (!trap.counting) return;
+  if (--trap.countdown == 0) {
+    trap.countdown = trap.interval;  // the next firing counts from this one
+    trap.fired = true;
+  }
+}
+
+void PollTimer(TimerTrap& trap) {
+  if (!trap.fired) return;
+  trap.fired = false;
+  if (!(trap.enabled || trap.held) || trap.occurred) return;  // off, or absorbed
+  trap.occurred = true;
+  if (trap.enabled && !trap.held && trap.has_handler) trap.pending = true;
+}
+
+void EnableTimer(TimerTrap& trap) {
+  if (!trap.enabled && !trap.held) {
+    trap.countdown = trap.interval;
+    trap.counting = true;
+  }
+  trap.enabled = true;
+  trap.held = false;
+  if (trap.occurred && trap.has_handler) trap.pending = true;
+}
+
+void DisableTimer(TimerTrap& trap) {
+  trap.counting = false;
+  trap.fired = false;
+  trap.enabled = false;
+  trap.held = false;
+  trap.occurred = false;
+  trap.pending = false;
+}
+
+void SetTimer(TimerTrap& trap, uint32_t interval) {
+  trap.interval = interval;
+  trap.countdown = interval;
+  trap.has_handler = true;
+}
+
+void ReturnFromTimerHandler(TimerTrap& trap) {
+  if (!trap.enabled) return;
+  trap.held = false;
+  if (trap.occurred) trap.pending = true;
+}
+
+bool IsTrapped(uint16_t number, bool armed, bool handling) {
+  return number <= 255 && armed && !handling;
+}
+
+bool MayDeliver(bool pending, bool handling_error, bool ending) {
+  return pending && !handling_error && !ending;
+}
+
+Events::Events(Platform& platform, Keyboard& keyboard, TextScreen& screen, PrinterChannel& printer)
+    : platform_(platform), keyboard_(keyboard), screen_(screen), printer_(printer) {}
+
+void Events::SetTimerEvent(int32_t seconds, std::function<void()> handler) {
+  if (seconds < 1 || seconds > kLongestPeriod) RaiseError(5);
+  handler_ = std::move(handler);
+  SetTimer(timer_, TimerIntervalTicks(seconds));
+  UpdateTickCounting();
+}
+
+void Events::EnableTimerEvent() {
+  EnableTimer(timer_);
+  UpdateTickCounting();
+}
+
+void Events::DisableTimerEvent() {
+  DisableTimer(timer_);
+  UpdateTickCounting();
+}
+
+void Events::ReturnFromHandler() {
+  if (subroutines_running_ == 0) RaiseError(3);
+  --subroutines_running_;
+  ReturnFromTimerHandler(timer_);
+}
+
+void Events::ArmErrorHandler(int label) { error_.handler = label; }
+
+int Events::LeaveHandlerAt(int label) {
+  if (!error_.handling) RaiseError(20);
+  error_.current_error = 0;
+  error_.handling = false;
+  return label;
+}
+
+std::optional<int> Events::Trap(uint16_t number) {
+  error_.current_error = number;
+  if (!IsTrapped(number, error_.handler.has_value(), error_.handling)) {
+    error_.handling = false;
+    return std::nullopt;
+  }
+  error_.handling = true;
+  return error_.handler;
+}
+
+void Events::OnKeyDown() { keyboard_.OnKeyDown(); }
+
+bool Events::OnKey(Key key) {
+  if (paused_) {
+    // While paused: Ins is thrown away; any other key ends the pause and is thrown away too.
+    if (key.scan != kInsertScan) paused_ = false;
+    return false;
+  }
+  if (key == kPauseKey) {
+    pause_key_ = true;
+    poll_requested_ = true;
+    return false;
+  }
+  if (key == kCtrlPrtScKey) {
+    echo_toggles_ = !echo_toggles_;
+    poll_requested_ = true;
+  }
+  return true;
+}
+
+void Events::OnTick() {
+  keyboard_.OnTick();
+  if (!timer_.counting) return;
+  TickTimer(timer_);
+  if (!timer_.fired) return;
+  poll_requested_ = true;
+  if (timer_.enabled && !timer_.held) keyboard_.EndPause();
+}
+
+void Events::CheckSlow() {
+  while (poll_requested_) {
+    poll_requested_ = false;
+    PollTimer(timer_);
+    PollKeyboard();
+  }
+  if (!MayDeliver(timer_.pending, error_.handling, ending_)) return;
+  timer_.pending = false;
+  timer_.occurred = false;
+  timer_.held = true;
+  ++subroutines_running_;
+  handler_();
+}
+
+void Events::PollKeyboard() {
+  if (echo_toggles_) {
+    echo_toggles_ = false;
+    echo_ = !echo_;
+    screen_.SetEcho(echo_ ? &printer_ : nullptr);
+  }
+  if (pause_key_) {
+    pause_key_ = false;
+    paused_ = true;
+    WaitWhilePaused();
+  }
+}
+
+void Events::WaitWhilePaused() {
+  // Ticks go on being counted meanwhile; the loop of CheckSlow then takes
+  // an occurrence that came during the pause.
+  while (paused_) platform_.Wait();
+}
+
+void Events::UpdateTickCounting() {
+  keyboard_.set_ticking(timer_.counting);
+  platform_.SetTickCounting(timer_.counting || keyboard_.sleep_counting());
+}
+
+}  // namespace tavo

@@ -1,0 +1,110 @@
+// Error trapping and timer events: the two traps, EventCheck at every
+// statement boundary, and the keyboard watch with its special keys.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "console/platform.h"
+
+namespace tavo {
+
+class Keyboard;
+class TextScreen;
+class PrinterChannel;
+
+// Ticks for a timer period of n seconds: 18n plus n/5 rounded to nearest.
+uint32_t TimerIntervalTicks(int32_t seconds);
+
+// The state of the one timer event.
+struct TimerTrap {
+  bool enabled = false;
+  bool held = false;
+  bool occurred = false;
+  bool has_handler = false;
+  uint32_t interval = 0;
+  uint32_t countdown = 0;
+  bool counting = false;
+  bool fired = false;
+  bool pending = false;  // stands in the pending queue
+};
+
+// The state of error trapping.
+struct ErrorTrap {
+  std::optional<int> handler;  // the armed handler label
+  bool handling = false;
+  uint16_t current_error = 0;
+};
+
+// Pure transitions of the timer trap, each as the operation of that name.
+void TickTimer(TimerTrap& trap);              // one tick of the tick source
+void PollTimer(TimerTrap& trap);              // the timer poller of EventCheck
+void EnableTimer(TimerTrap& trap);
+void DisableTimer(TimerTrap& trap);
+void SetTimer(TimerTrap& trap, uint32_t interval);
+void ReturnFromTimerHandler(TimerTrap& trap);
+// Whether a raised error goes to the handler.
+bool IsTrapped(uint16_t number, bool armed, bool handling);
+// Whether EventCheck may deliver a pending event now.
+bool MayDeliver(bool pending, bool handling_error, bool ending);
+
+class Events final : public InputHooks {
+ public:
+  Events(Platform& platform, Keyboard& keyboard, TextScreen& screen, PrinterChannel& printer);
+
+  // EventCheck: at every statement boundary. Common case: two flag tests.
+  void Check() {
+    if (poll_requested_ || timer_.pending) CheckSlow();
+  }
+
+  // Timer events. The handler is called from Check as a subroutine.
+  void SetTimerEvent(int32_t seconds, std::function<void()> handler);
+  void EnableTimerEvent();
+  void DisableTimerEvent();
+  void ReturnFromHandler();
+
+  // Error trapping.
+  void ArmErrorHandler(int label);
+  // Ends the error handler: the label to go on at; error 20 when none runs.
+  int LeaveHandlerAt(int label);
+  // A raised error: the handler label when trapped (handling is then set),
+  // nullopt when untrapped. Records the current error either way.
+  std::optional<int> Trap(uint16_t number);
+  // The program has begun to end: no event is delivered from now on.
+  void BeginEnding() { ending_ = true; }
+
+  const TimerTrap& timer() const { return timer_; }
+  const ErrorTrap& error_trap() const { return error_; }
+  bool paused() const { return paused_; }
+  bool echo_on() const { return echo_; }
+  void set_current_error(uint16_t number) { error_.current_error = number; }
+
+  // InputHooks: the PC's keyboard and timer interrupts.
+  void OnKeyDown() override;
+  bool OnKey(Key key) override;
+  void OnTick() override;
+
+ private:
+  void CheckSlow();
+  void PollKeyboard();
+  void WaitWhilePaused();
+  void UpdateTickCounting();
+
+  Platform& platform_;
+  Keyboard& keyboard_;
+  TextScreen& screen_;
+  PrinterChannel& printer_;
+  TimerTrap timer_;
+  ErrorTrap error_;
+  std::function<void()> handler_;
+  int subroutines_running_ = 0;
+  bool poll_requested_ = false;
+  bool pause_key_ = false;      // Ctrl+NumLock seen since the last check
+  bool echo_toggles_ = false;   // Ctrl+PrtSc seen an odd number of times
+  bool paused_ = false;
+  bool echo_ = false;
+  bool ending_ = false;
+};
+
+}  // namespace tavo

@@ -1,0 +1,129 @@
+#include "console/lifecycle.h"
+
+#include <cstdio>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/events.h"
+#include "console/keyboard.h"
+#include "console/messages.h"
+#include "console/printer.h"
+#include "console/text_screen.h"
+
+namespace tavo {
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+constexpr std::string_view kModuleName = "TAVO    ";  // always written with its four blanks
+constexpr int kClosingPauseMs = 250;
+
+std::string Hex4(uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
+  return text;
+}
+
+// The environment is UTF-8; the console shows code page 437.
+std::string FromUtf8(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const cp437::Utf8Step step = cp437::DecodeUtf8(text);
+    const std::size_t length = step.length == 0 ? text.size() : step.length;
+    if (const auto code = cp437::FromUnicode(step.ch); step.length != 0 && code) {
+      out.push_back(static_cast<char>(*code));
+    }
+    text.remove_prefix(length);
+  }
+  return out;
+}
+
+}  // namespace
+
+void Lifecycle::StartUp() {
+  // There is no system version to check on Linux, and the floating point
+  // is IEEE single throughout, with overflow checked by the arithmetic helpers.
+  if (const auto value = platform_.Environment("NO87")) {
+    const std::size_t start = value->find_first_not_of(' ');
+    if (start != std::string::npos) {
+      screen_.Start();
+      screen_.Teletype(FromUtf8(value->substr(start)) + std::string(kLineBreak));
+    }
+  }
+  keyboard_.Start();
+  screen_.Start();
+  sound_queue_ = platform_.ReserveSoundQueue(kSoundQueueBytes);
+  if (!sound_queue_) ReportUntrapped(7, Place{});
+}
+
+void Lifecycle::EndProgram() { Terminate(0); }
+
+std::string Lifecycle::ReportText(uint16_t number, const Place& place) {
+  std::string text(MessageText(static_cast<uint16_t>(kErrorClass + number)));
+  if (number > 255) text = MessageText(number);
+  // An error before the first statement has no line to name.
+  if (place.line > 0) {
+    text += MessageText(kPieceIn);
+    text += MessageText(kPieceLine);
+    text += std::to_string(place.line);
+    text += MessageText(kPieceOf);
+  } else {
+    text += MessageText(kPieceIn);
+  }
+  text += MessageText(kPieceModule);
+  text += kModuleName;
+  text += MessageText(kPieceAddress);
+  text += Hex4(place.segment) + ":" + Hex4(place.offset);
+  return text;
+}
+
+void Lifecycle::ReportUntrapped(uint16_t number, const Place& place) {
+  screen_.Teletype(kLineBreak);
+  screen_.Teletype(ReportText(number, place));
+  screen_.Teletype(kLineBreak);
+  Terminate(static_cast<uint16_t>(kErrorClass + number));
+}
+
+void Lifecycle::InterruptProgram() {
+  keyboard_.Flush();
+  events_.set_current_error(kInterrupted);
+  screen_.Teletype(MessageText(kInterrupted));
+  Terminate(kInterrupted);
+}
+
+void Lifecycle::FatalError(uint16_t code) {
+  Shutdown();
+  screen_.Teletype(MessageText(kFatalPrefix));
+  screen_.Teletype(MessageText(code));
+  platform_.Exit(255);
+}
+
+void Lifecycle::Terminate(uint16_t current_error) {
+  events_.set_current_error(current_error);
+  events_.BeginEnding();
+  printer_.Close();
+  if (sound_queue_) platform_.ReleaseSoundQueue();
+  sound_queue_ = false;
+  if (current_error != 0 && !keyboard_.stdin_redirected() && !platform_.StdoutRedirected()) {
+    ClosingPrompt();
+  }
+  Shutdown();
+  platform_.Exit(0);
+}
+
+void Lifecycle::ClosingPrompt() {
+  screen_.Teletype(kLineBreak);
+  screen_.Teletype(MessageText(kKeyPrompt));
+  platform_.ShortPause(kClosingPauseMs);
+  keyboard_.Flush();
+  keyboard_.WaitKey();
+  screen_.Teletype(kLineBreak);
+}
+
+void Lifecycle::Shutdown() {
+  events_.BeginEnding();
+  printer_.Close();
+  screen_.BlankBottomRow();
+  screen_.ShowCursor(CursorShape::Hidden);
+}
+
+}  // namespace tavo

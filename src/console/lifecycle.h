@@ -1,0 +1,61 @@
+// Start-up, the three endings and the report of an untrapped error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "console/platform.h"
+
+namespace tavo {
+
+class TextScreen;
+class Keyboard;
+class Events;
+class PrinterChannel;
+
+// Where a failing statement stands: its line number and code address.
+struct Place {
+  int line = 0;
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+};
+
+// The bytes of the sound queue block, reserved at start-up.
+inline constexpr std::size_t kSoundQueueBytes = 256;
+
+class Lifecycle {
+ public:
+  Lifecycle(Platform& platform, TextScreen& screen, Keyboard& keyboard, Events& events,
+            PrinterChannel& printer)
+      : platform_(platform), screen_(screen), keyboard_(keyboard), events_(events), printer_(printer) {}
+
+  // Everything before the first step of the flow. May report error 7.
+  void StartUp();
+  // Normal end: no text, exit code 0.
+  [[noreturn]] void EndProgram();
+  // Reports an untrapped error with its place, then ends.
+  [[noreturn]] void ReportUntrapped(uint16_t number, const Place& place);
+  // Ctrl+C or Ctrl+Break in the line input: "*Interruzione*", then ends.
+  [[noreturn]] void InterruptProgram();
+  // R6000 or R6002: its text, then exit code 255.
+  [[noreturn]] void FatalError(uint16_t code);
+
+  // The report line of an untrapped error, without the line breaks around it.
+  static std::string ReportText(uint16_t number, const Place& place);
+
+ private:
+  [[noreturn]] void Terminate(uint16_t current_error);
+  void ClosingPrompt();
+  // Restores the console: no more events, printer closed, row 25 blanked.
+  void Shutdown();
+
+  Platform& platform_;
+  TextScreen& screen_;
+  Keyboard& keyboard_;
+  Events& events_;
+  PrinterChannel& printer_;
+  bool sound_queue_ = false;
+};
+
+}  // namespace tavo

@@ -1,0 +1,132 @@
+// The narrow interface between the console services and the machine they run
+// on. The terminal platform provides it on Linux; the simulated platform
+// provides it for tests with virtual time. Services never call POSIX directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tavo {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+inline constexpr std::size_t kVideoPageBytes = 4096;
+inline constexpr std::size_t kVideoPages = 4;
+inline constexpr std::size_t kVideoBytes = kVideoPages * kVideoPageBytes;
+// Keys that the BIOS buffer holds; a 16th waiting key is refused with a beep.
+inline constexpr std::size_t kKeyBufferSlots = 15;
+
+// One key as the BIOS keeps it: character code and scan code.
+struct Key {
+  uint8_t character = 0;
+  uint8_t scan = 0;
+  friend constexpr bool operator==(Key, Key) = default;
+};
+
+// Keys that the keyboard watch handles itself.
+inline constexpr Key kPauseKey{0x00, 0x45};      // Ctrl+NumLock, the PC's Pause key
+inline constexpr Key kCtrlBreakKey{0x00, 0x00};  // what the BIOS stores for Ctrl+Break
+inline constexpr Key kCtrlPrtScKey{0x00, 0x72};  // echo to printer on/off
+
+enum class CursorShape : uint8_t {
+  Hidden,
+  Underline,  // overwrite mode of the line input
+  Block,      // insert mode of the line input
+};
+
+// Local date and time of day, with hundredths.
+struct DateTime {
+  int year = 1980, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+// Ticks of the PC system timer: 1,193,182 / 65,536 a second.
+inline constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
+
+// What the platform reports as it happens, like the PC's keyboard and timer
+// interrupts: called only from inside Pump() and Wait(), on the program's thread.
+class InputHooks {
+ public:
+  virtual ~InputHooks() = default;
+  // Any key press (every input byte counts as one).
+  virtual void OnKeyDown() = 0;
+  // A decoded key, before it is buffered; false keeps it out of the buffer.
+  virtual bool OnKey(Key key) = 0;
+  // One tick of the system timer, while tick counting is on.
+  virtual void OnTick() = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Video memory laid out as on the PC: 4 pages of 4096 bytes of character
+  // and attribute pairs; page 0 is the one shown.
+  virtual std::span<uint8_t, kVideoBytes> Video() = 0;
+  // The shown cursor: 0-based row and column, and shape (Hidden hides it).
+  virtual void SetCursor(int row, int column, CursorShape shape) = 0;
+  // Where the system's cursor stood when the program started (0-based).
+  virtual int StartCursorRow() = 0;
+  virtual int StartCursorColumn() = 0;
+
+  // Installs the receiver of key presses, keys and ticks.
+  virtual void SetHooks(InputHooks* hooks) = 0;
+  // Delivers pending input and elapsed ticks to the hooks; never blocks.
+  virtual void Pump() = 0;
+  // Sends the frame, then blocks until input arrives, the next tick passes
+  // (only while ticks are counted) or a signal comes; then Pump().
+  virtual void Wait() = 0;
+  // Turns the tick source on or off. While off nothing wakes the program.
+  virtual void SetTickCounting(bool on) = 0;
+
+  // The key buffer: the oldest waiting key without taking it, take it, drop them all.
+  virtual std::optional<Key> PeekKey() = 0;
+  virtual Key TakeKey() = 0;
+  virtual void FlushKeys() = 0;
+
+  // The local date and time.
+  virtual DateTime Now() = 0;
+  // Sounds the bell.
+  virtual void Beep() = 0;
+
+  // Standard input and output when they are not the console.
+  virtual bool StdinRedirected() = 0;
+  virtual bool StdoutRedirected() = 0;
+  // The next byte of standard input, waiting for it; nullopt at its end.
+  virtual std::optional<uint8_t> ReadStdinByte() = 0;
+  virtual void WriteStdout(std::string_view bytes) = 0;
+
+  // One environment variable; nullopt when unset.
+  virtual std::optional<std::string> Environment(std::string_view name) = 0;
+
+  // Sends the current frame at once (before an operation that may block).
+  virtual void Present() = 0;
+  // A short pause that reads nothing, for the closing prompt.
+  virtual void ShortPause(int milliseconds) = 0;
+  // Takes a block of memory for the sound queue; false when there is none.
+  virtual bool ReserveSoundQueue(std::size_t bytes) = 0;
+  virtual void ReleaseSoundQueue() = 0;
+
+  // The printer device standing for "LPT1". Each returns 0 or the number of
+  // the run-time error that the failure stands for.
+  virtual int PrinterOpen() = 0;
+  virtual int PrinterWrite(uint8_t byte) = 0;
+  virtual void PrinterClose() = 0;
+
+  // Restores the terminal and ends the process with the exit code.
+  [[noreturn]] void Exit(int code) {
+    ExitProcess(code);
+    std::abort();  // ExitProcess never returns
+  }
+
+ protected:
+  // Restores the terminal and ends the process; never returns.
+  virtual void ExitProcess(int code) = 0;
+};
+
+}  // namespace tavo

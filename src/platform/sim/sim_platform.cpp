@@ -1,0 +1,220 @@
+#include "platform/sim/sim_platform.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "console/cp437.h"
+
+namespace tavo::sim {
+namespace {
+
+constexpr std::string_view kTopRow = "qwertyuiop";
+constexpr std::string_view kMiddleRow = "asdfghjkl";
+constexpr std::string_view kBottomRow = "zxcvbnm";
+
+// The PC scan code of a typed character, for the keys tests type.
+uint8_t ScanOf(uint8_t code) {
+  const auto lower = static_cast<char>(code >= 'A' && code <= 'Z' ? code + 32 : code);
+  if (auto at = kTopRow.find(lower); at != std::string_view::npos) return static_cast<uint8_t>(0x10 + at);
+  if (auto at = kMiddleRow.find(lower); at != std::string_view::npos) return static_cast<uint8_t>(0x1E + at);
+  if (auto at = kBottomRow.find(lower); at != std::string_view::npos) return static_cast<uint8_t>(0x2C + at);
+  if (code >= '1' && code <= '9') return static_cast<uint8_t>(code - '1' + 2);
+  switch (code) {
+    case '0': return 0x0B;
+    case '-': return 0x0C;
+    case 8: return 0x0E;
+    case 9: return 0x0F;
+    case 13: return 0x1C;
+    case 27: return 0x01;
+    case ' ': return 0x39;
+    case '.': return 0x34;
+    case ',': return 0x33;
+    default: return 0;
+  }
+}
+
+double TickTime(uint64_t tick) { return static_cast<double>(tick) / kTicksPerSecond; }
+
+}  // namespace
+
+uint64_t TicksIn(double seconds) { return static_cast<uint64_t>(std::floor(seconds * kTicksPerSecond)); }
+
+SimPlatform::SimPlatform() {
+  // A fresh screen: blanks in light grey on black.
+  for (std::size_t i = 0; i < kVideoBytes; i += 2) {
+    video_[i] = 0x20;
+    video_[i + 1] = 0x07;
+  }
+}
+
+void SimPlatform::AddKey(uint64_t at_tick, Key key) {
+  // Half a tick after the tick, so that keys and ticks never coincide.
+  script_.emplace(TickTime(at_tick) + 0.5 / kTicksPerSecond, ScriptedKey{key});
+}
+
+void SimPlatform::AddText(uint64_t at_tick, std::string_view cp437_text) {
+  for (const char c : cp437_text) {
+    const auto code = static_cast<uint8_t>(c);
+    AddKey(at_tick++, Key{code, ScanOf(code)});
+  }
+}
+
+void SimPlatform::AddKeyDownOnly(uint64_t at_tick) {
+  script_.emplace(TickTime(at_tick) + 0.5 / kTicksPerSecond, ScriptedKey{std::nullopt});
+}
+
+void SimPlatform::SetStdin(std::string bytes) {
+  stdin_ = std::move(bytes);
+  stdin_read_ = 0;
+}
+
+void SimPlatform::SetCursor(int row, int column, CursorShape shape) {
+  cursor_row_ = row;
+  cursor_column_ = column;
+  cursor_shape_ = shape;
+}
+
+void SimPlatform::Pump() { DeliverKeysUpTo(now_s_); }
+
+void SimPlatform::Wait() {
+  ++waits_;
+  std::optional<double> next;
+  if (counting_) next = TickTime(next_tick_);
+  if (!script_.empty() && (!next || script_.begin()->first < *next)) next = script_.begin()->first;
+  if (!next) throw Idle{};
+  AdvanceTo(*next);
+}
+
+void SimPlatform::SetTickCounting(bool on) {
+  if (on && !counting_) {
+    // The first tick comes at the next tick boundary after now.
+    next_tick_ = static_cast<uint64_t>(std::floor(now_s_ * kTicksPerSecond)) + 1;
+  }
+  counting_ = on;
+}
+
+std::optional<Key> SimPlatform::PeekKey() {
+  if (buffer_.empty()) return std::nullopt;
+  return buffer_.front();
+}
+
+Key SimPlatform::TakeKey() {
+  const Key key = buffer_.front();
+  buffer_.pop_front();
+  return key;
+}
+
+DateTime SimPlatform::Now() {
+  std::tm tm{};
+  tm.tm_year = start_.year - 1900;
+  tm.tm_mon = start_.month - 1;
+  tm.tm_mday = start_.day;
+  const long start_cs = ((start_.hour * 60L + start_.minute) * 60L + start_.second) * 100L + start_.hundredths;
+  const long total_cs = start_cs + static_cast<long>(std::floor(now_s_ * 100.0));
+  tm.tm_mday += static_cast<int>(total_cs / 8640000L);
+  const long day_cs = total_cs % 8640000L;
+  std::mktime(&tm);  // normalises the date after a midnight
+  return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, static_cast<int>(day_cs / 360000),
+                  static_cast<int>(day_cs / 6000 % 60), static_cast<int>(day_cs / 100 % 60),
+                  static_cast<int>(day_cs % 100)};
+}
+
+std::optional<uint8_t> SimPlatform::ReadStdinByte() {
+  if (!stdin_ || stdin_read_ >= stdin_->size()) return std::nullopt;
+  return static_cast<uint8_t>((*stdin_)[stdin_read_++]);
+}
+
+std::optional<std::string> SimPlatform::Environment(std::string_view name) {
+  const auto it = environment_.find(name);
+  if (it == environment_.end()) return std::nullopt;
+  return it->second;
+}
+
+void SimPlatform::ShortPause(int milliseconds) { AdvanceTo(now_s_ + milliseconds / 1000.0); }
+
+int SimPlatform::PrinterOpen() {
+  if (printer_open_error_ != 0) return printer_open_error_;
+  ++printer_opens_;
+  return 0;
+}
+
+int SimPlatform::PrinterWrite(uint8_t byte) {
+  if (printer_fail_index_ && printer_written_ == *printer_fail_index_) {
+    printer_fail_index_.reset();
+    return printer_fail_error_;
+  }
+  ++printer_written_;
+  printed_.push_back(static_cast<char>(byte));
+  return 0;
+}
+
+uint64_t SimPlatform::now_tick() const {
+  return static_cast<uint64_t>(std::floor(now_s_ * kTicksPerSecond));
+}
+
+void SimPlatform::AdvanceTo(double seconds) {
+  while (counting_ && TickTime(next_tick_) <= seconds) {
+    DeliverKeysUpTo(TickTime(next_tick_));
+    now_s_ = TickTime(next_tick_);
+    DeliverTick();
+  }
+  DeliverKeysUpTo(seconds);
+  now_s_ = seconds;
+}
+
+void SimPlatform::DeliverKeysUpTo(double seconds) {
+  while (!script_.empty() && script_.begin()->first <= seconds) {
+    const ScriptedKey scripted = script_.begin()->second;
+    now_s_ = std::max(now_s_, script_.begin()->first);
+    script_.erase(script_.begin());
+    if (hooks_ != nullptr) hooks_->OnKeyDown();
+    if (!scripted.key) continue;
+    if (hooks_ != nullptr && !hooks_->OnKey(*scripted.key)) continue;
+    if (buffer_.size() >= kKeyBufferSlots) {
+      ++beeps_;  // the buffer is full: the key is refused with a beep
+    } else {
+      buffer_.push_back(*scripted.key);
+    }
+  }
+}
+
+void SimPlatform::DeliverTick() {
+  ++next_tick_;
+  if (hooks_ != nullptr) hooks_->OnTick();
+}
+
+std::string SimPlatform::RowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    cp437::AppendUtf8(text, cp437::ToUnicode(CharAt(row, column)));
+  }
+  return text;
+}
+
+uint8_t SimPlatform::CharAt(int row, int column) const {
+  return video_[static_cast<std::size_t>(((row - 1) * kScreenColumns + column - 1) * 2)];
+}
+
+uint8_t SimPlatform::AttributeAt(int row, int column) const {
+  return video_[static_cast<std::size_t>(((row - 1) * kScreenColumns + column - 1) * 2 + 1)];
+}
+
+std::string SimPlatform::ScreenDump() const {
+  std::string dump;
+  for (int row = 1; row <= kScreenRows; ++row) dump += "|" + RowText(row) + "|\n";
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", AttributeAt(row, column));
+      dump += hex;
+    }
+    dump += '\n';
+  }
+  char cursor[64];
+  std::snprintf(cursor, sizeof cursor, "cursor %d %d %d\n", cursor_row_ + 1, cursor_column_ + 1,
+                static_cast<int>(cursor_shape_));
+  return dump + cursor;
+}
+
+}  // namespace tavo::sim

@@ -1,0 +1,137 @@
+// The simulated machine for tests: virtual time that moves only while the
+// program waits, scripted keys, a captured printer and screen dumps.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/platform.h"
+
+namespace tavo::sim {
+
+// Thrown when the program ends: the exit code.
+struct Exited {
+  int code;
+};
+// Thrown when the program would wait for ever: the script has run out.
+struct Idle {};
+
+// Ticks in a number of seconds, rounded down.
+uint64_t TicksIn(double seconds);
+
+class SimPlatform final : public Platform {
+ public:
+  SimPlatform();
+
+  // --- Script -------------------------------------------------------------
+  // The date and time at tick 0.
+  void SetClock(const DateTime& start) { start_ = start; }
+  // A key press at a tick (counted from the start of the run).
+  void AddKey(uint64_t at_tick, Key key);
+  // Each character of a text as its key (scan code from the PC layout for
+  // ASCII letters and digits), one tick apart from at_tick on.
+  void AddText(uint64_t at_tick, std::string_view cp437_text);
+  // A key press that puts nothing in the buffer (Shift alone).
+  void AddKeyDownOnly(uint64_t at_tick);
+  void SetStdin(std::string bytes);
+  void SetStdoutRedirected(bool on) { stdout_redirected_ = on; }
+  void SetEnvironment(std::string name, std::string value) { environment_[std::move(name)] = std::move(value); }
+  void SetStartCursor(int row, int column) { start_row_ = row; start_column_ = column; }
+  // The printer's answers: an error for the opening, or for the n-th byte written (0-based).
+  void FailPrinterOpen(int error) { printer_open_error_ = error; }
+  void FailPrinterByte(std::size_t index, int error) { printer_fail_index_ = index; printer_fail_error_ = error; }
+  void FailSoundQueue() { sound_queue_fails_ = true; }
+
+  // --- Observation --------------------------------------------------------
+  // Characters (as UTF-8) and attributes of page 0, with the cursor.
+  std::string ScreenDump() const;
+  // The text of one row (1-25), as UTF-8.
+  std::string RowText(int row) const;
+  uint8_t CharAt(int row, int column) const;
+  uint8_t AttributeAt(int row, int column) const;
+  const std::string& printed() const { return printed_; }
+  const std::string& stdout_bytes() const { return stdout_; }
+  int beeps() const { return beeps_; }
+  uint64_t now_tick() const;
+  double now_seconds() const { return now_s_; }
+  int cursor_row() const { return cursor_row_; }
+  int cursor_column() const { return cursor_column_; }
+  CursorShape cursor_shape() const { return cursor_shape_; }
+  int printer_opens() const { return printer_opens_; }
+  bool printer_closed() const { return printer_closed_; }
+  // How often the program waited (a frame would have been sent each time).
+  int waits() const { return waits_; }
+  bool tick_counting() const { return counting_; }
+
+  // --- Platform -----------------------------------------------------------
+  std::span<uint8_t, kVideoBytes> Video() override { return video_; }
+  void SetCursor(int row, int column, CursorShape shape) override;
+  int StartCursorRow() override { return start_row_; }
+  int StartCursorColumn() override { return start_column_; }
+  void SetHooks(InputHooks* hooks) override { hooks_ = hooks; }
+  void Pump() override;
+  void Wait() override;
+  void SetTickCounting(bool on) override;
+  std::optional<Key> PeekKey() override;
+  Key TakeKey() override;
+  void FlushKeys() override { buffer_.clear(); }
+  DateTime Now() override;
+  void Beep() override { ++beeps_; }
+  bool StdinRedirected() override { return stdin_.has_value(); }
+  bool StdoutRedirected() override { return stdout_redirected_; }
+  std::optional<uint8_t> ReadStdinByte() override;
+  void WriteStdout(std::string_view bytes) override { stdout_.append(bytes); }
+  std::optional<std::string> Environment(std::string_view name) override;
+  void Present() override {}
+  void ShortPause(int milliseconds) override;
+  bool ReserveSoundQueue(std::size_t) override { return !sound_queue_fails_; }
+  void ReleaseSoundQueue() override {}
+  int PrinterOpen() override;
+  int PrinterWrite(uint8_t byte) override;
+  void PrinterClose() override { printer_closed_ = true; }
+
+ protected:
+  void ExitProcess(int code) override { throw Exited{code}; }
+
+ private:
+  struct ScriptedKey {
+    std::optional<Key> key;  // nullopt: a key-down only
+  };
+  void AdvanceTo(double seconds);
+  void DeliverKeysUpTo(double seconds);
+  void DeliverTick();
+
+  std::array<uint8_t, kVideoBytes> video_{};
+  InputHooks* hooks_ = nullptr;
+  std::multimap<double, ScriptedKey> script_;
+  std::deque<Key> buffer_;
+  DateTime start_{2024, 3, 7, 14, 5, 9, 0};
+  double now_s_ = 0;
+  bool counting_ = false;
+  uint64_t next_tick_ = 0;  // index of the next tick to deliver
+  std::optional<std::string> stdin_;
+  std::size_t stdin_read_ = 0;
+  bool stdout_redirected_ = false;
+  std::string stdout_;
+  std::map<std::string, std::string, std::less<>> environment_;
+  int start_row_ = 0, start_column_ = 0;
+  int cursor_row_ = 0, cursor_column_ = 0;
+  CursorShape cursor_shape_ = CursorShape::Hidden;
+  int beeps_ = 0;
+  int waits_ = 0;
+  std::string printed_;
+  int printer_open_error_ = 0;
+  std::optional<std::size_t> printer_fail_index_;
+  int printer_fail_error_ = 0;
+  std::size_t printer_written_ = 0;
+  int printer_opens_ = 0;
+  bool printer_closed_ = false;
+  bool sound_queue_fails_ = false;
+};
+
+}  // namespace tavo::sim

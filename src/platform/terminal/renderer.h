@@ -1,0 +1,83 @@
+// Turns the PC's displayed text page into terminal bytes: one buffer per
+// frame holding only what changed since the last one, wrapped in
+// synchronized output so the terminal shows it all at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "console/platform.h"
+
+namespace tavo {
+
+// What one frame shows.
+struct FrameInput {
+  std::span<const uint8_t> page0;  // video page 0, at least 4000 bytes
+  int cursor_row = 0;              // 0-based
+  int cursor_column = 0;           // 0-based
+  CursorShape cursor_shape = CursorShape::Hidden;
+  bool blink_visible = true;  // phase of the software blink
+};
+
+class Renderer {
+ public:
+  // A renderer for a terminal of 25 x 80 until told otherwise; truecolor
+  // picks 24-bit VGA shades over the 16 ANSI colours.
+  explicit Renderer(bool truecolor);
+
+  // Takes the terminal's new size; the next frame repaints everything.
+  void Resize(int terminal_rows, int terminal_columns);
+  // Forgets what the terminal shows; the next frame repaints everything.
+  void Invalidate();
+
+  // The bytes that bring the terminal to the input; "" when nothing changed.
+  std::string Frame(const FrameInput& in);
+  // The bytes that redraw the terminal from scratch (after SIGCONT).
+  std::string Repaint(const FrameInput& in);
+  // Whether the last frame showed a blinking cell, so blink phases matter.
+  bool HasBlinkingCells() const { return blinking_; }
+
+  // The bytes that hand the terminal back in its usual state, the cursor
+  // shown at the given 0-based cell; the next frame repaints everything.
+  std::string Leave(int cursor_row, int cursor_column);
+
+ private:
+  // One cell as it was last sent.
+  struct SentCell {
+    uint8_t code = 0;
+    uint8_t attribute = 0;
+    bool shown = false;
+    friend bool operator==(SentCell, SentCell) = default;
+  };
+
+  bool TooSmall() const;
+  int DrawnRows() const;
+  std::string NoticeFrame();
+  void ForgetTerminalState();
+  void DrawCells(const FrameInput& in, bool all, std::string& out);
+  void DrawCell(int row, int column, SentCell cell, std::string& out);
+  void SetPen(uint8_t attribute, std::string& out);
+  void MoveTo(int row, int column, std::string& out);
+  void PlaceCursor(const FrameInput& in, std::string& out);
+  void SetCursorLook(bool visible, CursorShape shape, std::string& out);
+
+  bool truecolor_;
+  int terminal_rows_ = kScreenRows;
+  int terminal_columns_ = kScreenColumns;
+  bool repaint_ = true;
+  bool notice_shown_ = false;
+  bool blinking_ = false;
+  std::array<SentCell, kScreenRows * kScreenColumns> sent_{};
+  // What the terminal is known to hold; -1 or nullopt when unknown.
+  int pen_foreground_ = -1;
+  int pen_background_ = -1;
+  int at_row_ = -1;
+  int at_column_ = -1;
+  std::optional<bool> cursor_visible_;
+  std::optional<CursorShape> cursor_shape_;
+};
+
+}  // namespace tavo
