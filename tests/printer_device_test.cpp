@@ -12,8 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -349,7 +348,7 @@ class PrinterDeviceNotADeviceTest : public testing::Test {
   }
   void TearDown() override {
     if (reader_ >= 0) close(reader_);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    std::filesystem::remove_all(dir_);
   }
 
   std::string In(const char* name) const { return dir_ + "/" + name; }
@@ -376,35 +375,40 @@ class PrinterDeviceNotADeviceTest : public testing::Test {
   int reader_ = -1;  // read end kept open for the FIFO-with-reader case
 };
 
-// Makes the thing at the path and returns the path.
-using MakeTarget = std::string (*)(PrinterDeviceNotADeviceTest& test, const std::string& path);
+// Makes the thing at the path and returns the path to give the device; a
+// FIFO reader it opens is left in reader_fd for the fixture to close.
+using MakeTarget = std::string (*)(const std::string& path, int& reader_fd);
 
-std::string MakeNothing(PrinterDeviceNotADeviceTest&, const std::string& path) { return path; }
+std::string MakeNothing(const std::string& path, int&) { return path; }
 
-std::string MakeFile(PrinterDeviceNotADeviceTest&, const std::string& path) {
+std::string MakeFile(const std::string& path, int&) {
   std::ofstream(path) << "an earlier report\r\n";
   const timespec long_ago[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
   utimensat(AT_FDCWD, path.c_str(), long_ago, 0);
   return path;
 }
 
-std::string MakeDirectory(PrinterDeviceNotADeviceTest&, const std::string& path) {
+std::string MakeDirectory(const std::string& path, int&) {
   mkdir(path.c_str(), 0755);
   return path;
 }
 
-std::string MakeFifo(PrinterDeviceNotADeviceTest&, const std::string& path) {
+std::string MakeFifo(const std::string& path, int&) {
   mkfifo(path.c_str(), 0644);
   return path;
 }
 
-std::string MakeFifoWithReader(PrinterDeviceNotADeviceTest& test, const std::string& path);
-
-std::string MakePathThroughFile(PrinterDeviceNotADeviceTest& test, const std::string& path) {
-  return MakeFile(test, path) + "/lp0";
+std::string MakeFifoWithReader(const std::string& path, int& reader_fd) {
+  MakeFifo(path, reader_fd);
+  reader_fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  return path;
 }
 
-std::string MakeLinkLoop(PrinterDeviceNotADeviceTest&, const std::string& path) {
+std::string MakePathThroughFile(const std::string& path, int& reader_fd) {
+  return MakeFile(path, reader_fd) + "/lp0";
+}
+
+std::string MakeLinkLoop(const std::string& path, int&) {
   symlink(path.c_str(), path.c_str());
   return path;
 }
@@ -427,7 +431,7 @@ const TargetCase kTargetCases[] = {
 TEST_F(PrinterDeviceNotADeviceTest, GivesUnavailableAndTouchesNothing) {
   for (const TargetCase& c : kTargetCases) {
     SCOPED_TRACE(c.name);
-    const std::string path = c.make(*this, In(c.name));
+    const std::string path = c.make(In(c.name), reader_);
     const auto before = Snapshot();
     PrinterDevice device(path);
     EXPECT_EQ(device.Write('X'), 68);
@@ -438,12 +442,11 @@ TEST_F(PrinterDeviceNotADeviceTest, GivesUnavailableAndTouchesNothing) {
 }
 
 TEST_F(PrinterDeviceNotADeviceTest, FifoReaderReceivesNothing) {
-  const std::string path = MakeFifoWithReader(*this, In("fifo"));
+  const std::string path = MakeFifoWithReader(In("fifo"), reader_);
   PrinterDevice device(path);
   EXPECT_EQ(device.Write('X'), 68);
   char byte = 0;
-  EXPECT_EQ(read(reader_, &byte, 1), -1);
-  EXPECT_EQ(errno, EAGAIN);  // writer came and went without a byte
+  EXPECT_EQ(read(reader_, &byte, 1), 0);  // the writer came and went, no byte
 }
 
 TEST_F(PrinterDeviceNotADeviceTest, FailedOpeningIsRetriedByNextWrite) {
@@ -453,12 +456,6 @@ TEST_F(PrinterDeviceNotADeviceTest, FailedOpeningIsRetriedByNextWrite) {
   ASSERT_EQ(symlink("/dev/null", path.c_str()), 0);  // the printer appears
   EXPECT_EQ(device.Write('b'), 0);
   EXPECT_TRUE(device.is_open());
-}
-
-std::string MakeFifoWithReader(PrinterDeviceNotADeviceTest& test, const std::string& path) {
-  MakeFifo(test, path);
-  test.reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  return path;
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ std::string Renderer::NoticeFrame() {
   blinking_ = false;
   if (notice_shown_) return {};
   notice_shown_ = true;
-  repaint_ = true;  // the screen beneath comes back whole once it fits
+  // The screen beneath comes back whole once it fits.
+  repaint_ = true;
   ForgetTerminalState();
   std::string out(kFrameBegin);
   out += kResetPen;
@@ -157,11 +158,10 @@ void Renderer::DrawCell(int row, int column, SentCell cell, std::string& out) {
   MoveTo(row, column, out);
   SetPen(cell.attribute, out);
   cp437::AppendUtf8(out, cell.shown ? cp437::ToUnicode(cell.code) : U' ');
-  // In the terminal's last column the cursor stays put (or, should autowrap
-  // be ignored, waits to wrap): forgetting where it is makes the next cell
-  // start with a CUP, so nothing is ever printed past the bottom-right cell.
+  // After column 80 this names column 81, which no cell and no cursor ever
+  // has: the next glyph always starts with a CUP, so even a terminal that
+  // ignores autowrap-off never prints past the bottom-right cell and scrolls.
   ++at_column_;
-  if (at_column_ >= terminal_columns_) at_row_ = at_column_ = -1;
 }
 
 void Renderer::SetPen(uint8_t attribute, std::string& out) {

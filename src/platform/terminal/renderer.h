@@ -13,13 +13,14 @@
 
 namespace tavo {
 
-// What one frame shows.
+// What one frame shows: video page 0 (at least 4000 bytes), the cursor's
+// 0-based cell and shape, and the phase of the software blink.
 struct FrameInput {
-  std::span<const uint8_t> page0;  // video page 0, at least 4000 bytes
-  int cursor_row = 0;              // 0-based
-  int cursor_column = 0;           // 0-based
+  std::span<const uint8_t> page0;
+  int cursor_row = 0;
+  int cursor_column = 0;
   CursorShape cursor_shape = CursorShape::Hidden;
-  bool blink_visible = true;  // phase of the software blink
+  bool blink_visible = true;
 };
 
 class Renderer {

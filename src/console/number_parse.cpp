@@ -1,0 +1,235 @@
+#include "console/number_parse.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace tavo {
+
+namespace {
+
+constexpr uint16_t kOverflow = 6;
+constexpr uint16_t kTypeMismatch = 13;
+
+// Significant digits that take part in a decimal value.
+constexpr size_t kMaxSignificantDigits = 18;
+
+// Beyond these decimal exponents (of the last significant digit) every value
+// with at most 18 significant digits overflows double, or is below half the
+// smallest subnormal single.
+constexpr int64_t kMaxExponent = 400;
+constexpr int64_t kMinExponent = -400;
+constexpr int64_t kExponentLimit = 1000000000;  // saturation of typed exponents
+
+// Blanks skipped before and after the number (steps 1 and 6).
+bool IsOuterBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Blanks ignored inside a decimal number (step 3).
+bool IsInnerBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of c as a digit of base, or -1.
+int DigitValue(char c, int base) {
+  int value = -1;
+  if (c >= '0' && c <= '9') value = c - '0';
+  else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  return value < base ? value : -1;
+}
+
+Conversion Value(float value) { return {Conversion::Outcome::Value, value, 0}; }
+Conversion Failure(uint16_t error) { return {Conversion::Outcome::Error, 0.0f, error}; }
+Conversion Refusal() { return {Conversion::Outcome::Refused, 0.0f, 0}; }
+
+class Scanner {
+ public:
+  explicit Scanner(std::string_view line) : line_(line) {}
+
+  bool AtEnd() const { return position_ >= line_.size(); }
+  char Peek() const { return AtEnd() ? '\0' : line_[position_]; }
+  void Advance() { ++position_; }
+
+  void SkipOuterBlanks() {
+    while (!AtEnd() && IsOuterBlank(Peek())) Advance();
+  }
+  void SkipInnerBlanks() {
+    while (!AtEnd() && IsInnerBlank(Peek())) Advance();
+  }
+
+  // Step 6: only blanks, tabs and line feeds may follow the number.
+  Conversion Finish(float value) {
+    SkipOuterBlanks();
+    return AtEnd() ? Value(value) : Refusal();
+  }
+
+ private:
+  std::string_view line_;
+  size_t position_ = 0;
+};
+
+// Whether a whole number fits [low, high]. The number is negative when
+// negative is set and is digits (significant digits, or empty for zero)
+// followed by zeros zeros.
+bool WholeNumberFits(bool negative, const std::string& digits, int64_t zeros, int64_t low,
+                     int64_t high) {
+  if (digits.empty()) return true;
+  if (static_cast<int64_t>(digits.size()) + zeros > 10) return false;
+  int64_t magnitude = 0;
+  for (char c : digits) magnitude = magnitude * 10 + (c - '0');
+  for (int64_t i = 0; i < zeros; ++i) magnitude *= 10;
+  return negative ? -magnitude >= low : magnitude <= high;
+}
+
+// Step 2: a whole number in base 16 or 8 after the "&".
+Conversion ConvertBased(Scanner& scanner) {
+  scanner.Advance();  // the "&"
+  int base = 8;
+  const char letter = scanner.Peek();
+  if (letter == 'H' || letter == 'h') {
+    base = 16;
+    scanner.Advance();
+  } else if (letter == 'O' || letter == 'o') {
+    scanner.Advance();
+  }
+  uint64_t value = 0;
+  bool too_large = false;
+  for (int digit; !scanner.AtEnd() && (digit = DigitValue(scanner.Peek(), base)) >= 0;) {
+    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+    if (value > 0xFFFFFFFFu) {
+      too_large = true;
+      value = 0;  // keeps the accumulation in range; the result is an error
+    }
+    scanner.Advance();
+  }
+  if (too_large) return Failure(kOverflow);
+  const int32_t number = value <= 0xFFFFu ? static_cast<int16_t>(static_cast<uint16_t>(value))
+                                          : static_cast<int32_t>(static_cast<uint32_t>(value));
+
+  // Step 5: type marks.
+  switch (scanner.Peek()) {
+    case '%':
+      if (number < -32768 || number > 32767) return Failure(kTypeMismatch);
+      scanner.Advance();
+      break;
+    case '!':
+    case '#':
+    case '&':
+      scanner.Advance();
+      break;
+    default:
+      break;
+  }
+  return scanner.Finish(static_cast<float>(number));
+}
+
+// Steps 3 to 6 for a decimal number.
+Conversion ConvertDecimal(Scanner& scanner) {
+  bool negative = false;
+  if (scanner.Peek() == '+' || scanner.Peek() == '-') {
+    negative = scanner.Peek() == '-';
+    scanner.Advance();
+  }
+
+  // The mantissa: value = significant * 10^(scale + exponent).
+  std::string significant;  // at most 18 digits, the first one not 0
+  int64_t scale = 0;
+  bool any_digit = false;
+  bool point = false;
+  for (;;) {
+    scanner.SkipInnerBlanks();
+    const char c = scanner.Peek();
+    if (scanner.AtEnd()) break;
+    if (IsDigit(c)) {
+      any_digit = true;
+      if (significant.empty() && c == '0') {
+        if (point) --scale;  // a leading zero after the point
+      } else if (significant.size() < kMaxSignificantDigits) {
+        significant += c;
+        if (point) --scale;
+      } else if (!point) {
+        ++scale;  // counts only for the magnitude
+      }                       // else: ignored
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;  // also a second "."
+    }
+    scanner.Advance();
+  }
+
+  // The exponent.
+  bool has_exponent = false;
+  int64_t exponent = 0;
+  const char letter = scanner.Peek();
+  if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
+    has_exponent = true;
+    scanner.Advance();
+    scanner.SkipInnerBlanks();
+    bool exponent_negative = false;
+    if (scanner.Peek() == '+' || scanner.Peek() == '-') {
+      exponent_negative = scanner.Peek() == '-';
+      scanner.Advance();
+    }
+    for (;;) {
+      scanner.SkipInnerBlanks();
+      if (scanner.AtEnd() || !IsDigit(scanner.Peek())) break;
+      exponent = exponent * 10 + (scanner.Peek() - '0');
+      if (exponent > kExponentLimit) exponent = kExponentLimit;
+      scanner.Advance();
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (!any_digit) negative = false;  // no mantissa digit: 0, and positive
+
+  // Step 4: nearest double, then nearest single.
+  float value = 0.0f;
+  if (!significant.empty()) {
+    const int64_t power = scale + exponent;  // of the last significant digit
+    if (power > kMaxExponent) return Failure(kOverflow);
+    if (power >= kMinExponent) {
+      const std::string text = significant + "e" + std::to_string(power);
+      const double rounded = std::strtod(text.c_str(), nullptr);  // correctly rounded
+      if (std::isinf(rounded)) return Failure(kOverflow);
+      value = static_cast<float>(rounded);
+      if (std::isinf(value)) return Failure(kOverflow);
+    }
+  }
+  if (negative) value = -value;
+
+  // Step 5: type marks.
+  const bool whole = !point && !has_exponent;
+  switch (scanner.Peek()) {
+    case '%':
+      if (!whole || !WholeNumberFits(negative, significant, scale, -32768, 32767)) {
+        return Failure(kTypeMismatch);
+      }
+      scanner.Advance();
+      break;
+    case '&':
+      if (!whole ||
+          !WholeNumberFits(negative, significant, scale, -2147483648LL, 2147483647LL)) {
+        return Failure(kTypeMismatch);
+      }
+      scanner.Advance();
+      break;
+    case '!':
+    case '#':
+      scanner.Advance();
+      break;
+    default:
+      break;
+  }
+  return scanner.Finish(value);
+}
+
+}  // namespace
+
+Conversion ConvertNumber(std::string_view line) {
+  Scanner scanner(line);
+  scanner.SkipOuterBlanks();
+  if (scanner.Peek() == '&') return ConvertBased(scanner);
+  return ConvertDecimal(scanner);
+}
+
+}  // namespace tavo

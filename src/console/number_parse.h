@@ -1,0 +1,39 @@
+// Conversion of a finished input line into a single (Part 2.4, "Conversion of
+// the finished line into a single").
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tavo {
+
+struct Conversion {
+  enum class Outcome {
+    Value,    // value holds the converted number
+    Refused,  // text follows the number: only "Ricominciare da capo" is shown
+    Error,    // error holds 6 (Overflow) or 13 (type mismatch)
+  } outcome;
+  float value;     // the number when outcome is Value, else 0
+  uint16_t error;  // the error number when outcome is Error, else 0
+};
+
+// Converts a typed line of code page 437 bytes.
+//
+// Choices where Part 2.4 leaves room (each covered by the tests):
+//  - A hexadecimal or octal number of more than 32 bits (leading zeros do not
+//    count) fails with error 6, "Overflow". "&H" or "&O" without digits is 0.
+//  - In a decimal number blanks, tabs, line feeds and carriage returns are
+//    ignored everywhere after the sign, also between the number and its type
+//    mark ("7 !" is 7). A hexadecimal or octal number ends at the first
+//    character that is not one of its digits, so "&HFF !" is refused.
+//  - "%" and "&" after a hexadecimal or octal number test the value after the
+//    16/32-bit sign rule ("&HFFFF%" is -1, "&H10000%" fails with error 13).
+//  - A number without mantissa digits counts as the whole number 0 for the
+//    type marks ("%" and "-&" are 0 then the trailing text decides).
+//  - The sign applies to zero results: "-0" and "-1E-50" give negative zero,
+//    which NumberText shows as " 0"; a line without mantissa digits gives +0.
+//  - The steps are checked in the order of Part 2.4: an overflow (step 4)
+//    or a type mismatch (step 5) is reported even when text follows.
+Conversion ConvertNumber(std::string_view line);
+
+}  // namespace tavo

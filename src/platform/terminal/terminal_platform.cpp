@@ -1,0 +1,288 @@
+#include "platform/terminal/terminal_platform.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/terminal/terminal_mode.h"
+
+namespace tavo {
+namespace {
+
+constexpr int kInput = STDIN_FILENO;
+constexpr int kOutput = STDOUT_FILENO;
+constexpr uint64_t kMostTicksAtOnce = 1000;  // after a long stop, do not replay hours of ticks
+
+int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+bool TrueColor() {
+  const char* value = std::getenv("COLORTERM");
+  return value != nullptr && (std::strcmp(value, "truecolor") == 0 || std::strcmp(value, "24bit") == 0);
+}
+
+}  // namespace
+
+TerminalPlatform::TerminalPlatform() : renderer_(TrueColor()) {
+  for (std::size_t i = 0; i < kVideoBytes; i += 2) {
+    video_[i] = 0x20;
+    video_[i + 1] = 0x07;
+  }
+  epoch_ms_ = MonotonicNs() / 1'000'000;
+}
+
+TerminalPlatform::~TerminalPlatform() { terminal::RestoreTerminal(); }
+
+void TerminalPlatform::Open() {
+  stdin_tty_ = ::isatty(kInput) == 1;
+  stdout_tty_ = ::isatty(kOutput) == 1;
+  const char* term = std::getenv("TERM");
+  decoder_options_.linux_console = term != nullptr && std::strcmp(term, "linux") == 0;
+  terminal::InstallSignalHandlers();
+  if (stdin_tty_) terminal::EnterRawMode(kInput);
+  if (stdout_tty_) {
+    terminal::SetLeaveBytes(renderer_.Leave(0, 0));
+    UpdateSize();
+  }
+  opened_ = true;
+}
+
+void TerminalPlatform::SetCursor(int row, int column, CursorShape shape) {
+  cursor_row_ = row;
+  cursor_column_ = column;
+  cursor_shape_ = shape;
+}
+
+void TerminalPlatform::Pump() {
+  if (stdin_tty_) ReadInput(0);
+  DeliverTicks();
+}
+
+void TerminalPlatform::Wait() {
+  HandleRepaint();
+  Present();
+  if (stdin_tty_) {
+    ReadInput(WaitTimeoutMs());
+  } else {
+    const int timeout_ms = WaitTimeoutMs();
+    pollfd wake{terminal::WakeFd(), POLLIN, 0};
+    ::poll(&wake, wake.fd >= 0 ? 1 : 0, timeout_ms);
+    terminal::DrainWake();
+  }
+  DeliverTicks();
+  HandleRepaint();
+}
+
+// The time until something can happen that is not an input byte: the next
+// tick, the next blink phase, or the end of a lone Esc; -1 for none.
+int TerminalPlatform::WaitTimeoutMs() {
+  int64_t timeout_ms = -1;
+  auto consider = [&](int64_t ms) {
+    ms = std::max<int64_t>(ms, 0);
+    if (timeout_ms < 0 || ms < timeout_ms) timeout_ms = ms;
+  };
+  const int64_t now_ms = NowMs();
+  if (counting_) {
+    const auto tick_ms = static_cast<int64_t>(std::ceil(static_cast<double>(next_tick_) * 1000.0 / kTicksPerSecond));
+    consider(tick_ms - now_ms + 1);
+  }
+  if (stdout_tty_ && renderer_.HasBlinkingCells()) {
+    consider(kBlinkHalfPeriodMs - now_ms % kBlinkHalfPeriodMs);
+  }
+  if (!input_.empty()) consider(input_since_ms_ + kEscapeTimeoutMs - now_ms);
+  return static_cast<int>(timeout_ms);
+}
+
+void TerminalPlatform::ReadInput(int timeout_ms) {
+  pollfd fds[2] = {{kInput, POLLIN, 0}, {terminal::WakeFd(), POLLIN, 0}};
+  const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_ms);
+  if (fds[1].revents != 0) terminal::DrainWake();
+  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    char bytes[256];
+    const ssize_t count = ::read(kInput, bytes, sizeof bytes);
+    if (count > 0) {
+      if (input_.empty()) input_since_ms_ = NowMs();
+      input_.append(bytes, static_cast<std::size_t>(count));
+      for (ssize_t i = 0; i < count; ++i) {
+        if (hooks_ != nullptr) hooks_->OnKeyDown();  // every byte is a key press
+      }
+    } else if (count == 0) {
+      // The terminal went away: nothing more can be typed.
+      terminal::RestoreTerminal();
+      std::_Exit(0);
+    }
+  }
+  DecodeInput(!input_.empty() && NowMs() - input_since_ms_ >= kEscapeTimeoutMs);
+}
+
+void TerminalPlatform::DecodeInput(bool final) {
+  while (!input_.empty()) {
+    const Decoded decoded = final ? DecodeFinal(input_, decoder_options_) : DecodeKey(input_, decoder_options_);
+    if (decoded.status == DecodeStatus::NeedMore) return;
+    input_.erase(0, std::max<std::size_t>(decoded.consumed, 1));
+    if (decoded.status == DecodeStatus::Key) DeliverKey(decoded.key);
+  }
+}
+
+void TerminalPlatform::DeliverKey(Key key) {
+  if (hooks_ != nullptr && !hooks_->OnKey(key)) return;
+  if (keys_.size() >= kKeyBufferSlots) {
+    ++pending_bells_;  // a full buffer refuses the key with a beep, as the PC does
+    return;
+  }
+  keys_.push_back(key);
+}
+
+void TerminalPlatform::DeliverTicks() {
+  if (!counting_) return;
+  const uint64_t now_tick = CurrentTick();
+  if (now_tick >= next_tick_ + kMostTicksAtOnce) next_tick_ = now_tick - kMostTicksAtOnce + 1;
+  while (counting_ && next_tick_ <= now_tick) {
+    ++next_tick_;
+    if (hooks_ != nullptr) hooks_->OnTick();
+  }
+}
+
+void TerminalPlatform::SetTickCounting(bool on) {
+  if (on && !counting_) next_tick_ = CurrentTick() + 1;
+  counting_ = on;
+}
+
+std::optional<Key> TerminalPlatform::PeekKey() {
+  if (keys_.empty()) return std::nullopt;
+  return keys_.front();
+}
+
+Key TerminalPlatform::TakeKey() {
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+DateTime TerminalPlatform::Now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return DateTime{local.tm_year + 1900, local.tm_mon + 1,  local.tm_mday,
+                  local.tm_hour,        local.tm_min,      std::min(local.tm_sec, 59),
+                  static_cast<int>(now.tv_nsec / 10'000'000)};
+}
+
+std::optional<uint8_t> TerminalPlatform::ReadStdinByte() {
+  Present();
+  unsigned char byte = 0;
+  for (;;) {
+    const ssize_t count = ::read(kInput, &byte, 1);
+    if (count == 1) return byte;
+    if (count < 0 && errno == EINTR) continue;
+    return std::nullopt;
+  }
+}
+
+void TerminalPlatform::WriteStdout(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(kOutput, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+std::optional<std::string> TerminalPlatform::Environment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+void TerminalPlatform::Present() {
+  if (!stdout_tty_) {
+    // No screen to draw on; the bell still goes to the terminal, if there is one.
+    pending_bells_ = 0;
+    return;
+  }
+  std::string bytes = renderer_.Frame(Frame());
+  bytes.append(static_cast<std::size_t>(pending_bells_), '\a');
+  pending_bells_ = 0;
+  if (!bytes.empty()) WriteTerminal(bytes);
+}
+
+void TerminalPlatform::ShortPause(int milliseconds) {
+  Present();
+  timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+bool TerminalPlatform::ReserveSoundQueue(std::size_t bytes) {
+  sound_queue_.reset(new (std::nothrow) char[bytes]);
+  return sound_queue_ != nullptr;
+}
+
+int TerminalPlatform::PrinterOpen() {
+  if (!printer_) {
+    const char* path = std::getenv("TAVO_LPT1");
+    printer_ = std::make_unique<PrinterDevice>(PrinterPathFromEnvironment(path), kPrinterDeadlineMs);
+  }
+  return printer_->Open();
+}
+
+int TerminalPlatform::PrinterWrite(uint8_t byte) {
+  // The write may block: the user sees the screen as it stands first.
+  Present();
+  return printer_->Write(byte);
+}
+
+void TerminalPlatform::PrinterClose() {
+  if (printer_) printer_->Close();
+}
+
+void TerminalPlatform::ExitProcess(int code) {
+  if (stdout_tty_) {
+    Present();
+    terminal::SetLeaveBytes(renderer_.Leave(cursor_row_, cursor_column_));
+  }
+  terminal::RestoreTerminal();
+  std::exit(code);
+}
+
+int64_t TerminalPlatform::NowMs() const { return MonotonicNs() / 1'000'000 - epoch_ms_; }
+
+uint64_t TerminalPlatform::CurrentTick() const {
+  return static_cast<uint64_t>(static_cast<double>(NowMs()) * kTicksPerSecond / 1000.0);
+}
+
+void TerminalPlatform::HandleRepaint() {
+  if (!terminal::TakeRepaintRequest()) return;
+  UpdateSize();
+}
+
+void TerminalPlatform::UpdateSize() {
+  winsize size{};
+  if (::ioctl(kOutput, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    renderer_.Resize(size.ws_row, size.ws_col);
+  } else {
+    renderer_.Invalidate();
+  }
+}
+
+void TerminalPlatform::WriteTerminal(const std::string& bytes) { WriteStdout(bytes); }
+
+FrameInput TerminalPlatform::Frame() const {
+  return FrameInput{std::span<const uint8_t>(video_.data(), kVideoPageBytes), cursor_row_, cursor_column_,
+                    cursor_shape_, BlinkVisible()};
+}
+
+bool TerminalPlatform::BlinkVisible() const { return (NowMs() / kBlinkHalfPeriodMs) % 2 == 0; }
+
+}  // namespace tavo

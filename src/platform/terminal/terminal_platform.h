@@ -1,0 +1,95 @@
+// The real machine: a Linux terminal for screen and keyboard, the monotonic
+// clock for ticks, the local clock, and a character device as the printer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/platform.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/printer_device.h"
+#include "platform/terminal/renderer.h"
+
+namespace tavo {
+
+// The terminal's time between a lone Esc and the bytes of a sequence.
+inline constexpr int kEscapeTimeoutMs = 25;
+// Half period of the software blink.
+inline constexpr int kBlinkHalfPeriodMs = 250;
+
+class TerminalPlatform final : public Platform {
+ public:
+  TerminalPlatform();
+  ~TerminalPlatform() override;
+
+  // Takes the terminal: raw mode, signal handlers, first size. Call once.
+  void Open();
+
+  std::span<uint8_t, kVideoBytes> Video() override { return video_; }
+  void SetCursor(int row, int column, CursorShape shape) override;
+  int StartCursorRow() override { return 0; }
+  int StartCursorColumn() override { return 0; }
+  void SetHooks(InputHooks* hooks) override { hooks_ = hooks; }
+  void Pump() override;
+  void Wait() override;
+  void SetTickCounting(bool on) override;
+  std::optional<Key> PeekKey() override;
+  Key TakeKey() override;
+  void FlushKeys() override { keys_.clear(); }
+  DateTime Now() override;
+  void Beep() override { ++pending_bells_; }
+  bool StdinRedirected() override { return !stdin_tty_; }
+  bool StdoutRedirected() override { return !stdout_tty_; }
+  std::optional<uint8_t> ReadStdinByte() override;
+  void WriteStdout(std::string_view bytes) override;
+  std::optional<std::string> Environment(std::string_view name) override;
+  void Present() override;
+  void ShortPause(int milliseconds) override;
+  bool ReserveSoundQueue(std::size_t bytes) override;
+  void ReleaseSoundQueue() override { sound_queue_.reset(); }
+  int PrinterOpen() override;
+  int PrinterWrite(uint8_t byte) override;
+  void PrinterClose() override;
+
+ protected:
+  void ExitProcess(int code) override;
+
+ private:
+  int64_t NowMs() const;
+  uint64_t CurrentTick() const;
+  int WaitTimeoutMs();
+  void ReadInput(int timeout_ms);
+  void DecodeInput(bool final);
+  void DeliverKey(Key key);
+  void DeliverTicks();
+  void HandleRepaint();
+  void UpdateSize();
+  void WriteTerminal(const std::string& bytes);
+  FrameInput Frame() const;
+  bool BlinkVisible() const;
+
+  std::array<uint8_t, kVideoBytes> video_{};
+  InputHooks* hooks_ = nullptr;
+  Renderer renderer_;
+  DecoderOptions decoder_options_;
+  std::string input_;
+  int64_t input_since_ms_ = 0;  // when the undecoded bytes began
+  std::deque<Key> keys_;
+  bool stdin_tty_ = false;
+  bool stdout_tty_ = false;
+  bool opened_ = false;
+  bool counting_ = false;
+  uint64_t next_tick_ = 0;
+  int cursor_row_ = 0, cursor_column_ = 0;
+  CursorShape cursor_shape_ = CursorShape::Hidden;
+  int pending_bells_ = 0;
+  std::unique_ptr<char[]> sound_queue_;
+  std::unique_ptr<PrinterDevice> printer_;
+  int64_t epoch_ms_ = 0;
+};
+
+}  // namespace tavo
