@@ -120,7 +120,7 @@ std::string ExpectedText(float x) {
   }
   std::string text = sign + digits.substr(0, 1);
   if (k > 1) text += "." + digits.substr(1);
-  char exponent[8];
+  char exponent[16];
   std::snprintf(exponent, sizeof exponent, "E%c%02d", power < 0 ? '-' : '+', std::abs(power));
   return text + exponent;
 }

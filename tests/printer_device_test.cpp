@@ -12,9 +12,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -129,6 +133,52 @@ TEST(PrinterDevicePathTest, EnvironmentValueOrDefault) {
 }
 
 // ---------------------------------------------------------------------------
+// A guard against hangs: if the guarded block has not finished after a
+// generous limit, `rescue` is run over and over (drain the terminal, open the
+// FIFO's other end) until it does, and the test fails instead of hanging.
+
+class HangGuard {
+ public:
+  explicit HangGuard(std::function<void()> rescue) : rescue_(std::move(rescue)) {
+    watcher_ = std::thread([this] { Watch(); });
+  }
+  ~HangGuard() { Finish(); }
+
+  // Ends the guarded block; true when the rescue had to step in.
+  bool Finish() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    if (watcher_.joinable()) watcher_.join();
+    return fired_;
+  }
+
+ private:
+  static constexpr auto kLimit = std::chrono::seconds(20);
+
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, kLimit, [this] { return done_; })) return;
+    fired_ = true;
+    while (!done_) {
+      lock.unlock();
+      rescue_();
+      lock.lock();
+      wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; });
+    }
+  }
+
+  std::function<void()> rescue_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread watcher_;
+};
+
+// ---------------------------------------------------------------------------
 // A pseudo-terminal standing in for the printer: the device writes to the
 // slave by its name, the test reads what arrived on the master.
 
@@ -156,6 +206,14 @@ class PrinterDevicePtyTest : public testing::Test {
       got.insert(got.end(), buffer, buffer + n);
     }
     return got;
+  }
+
+  // Takes whatever is waiting on the master, without blocking.
+  void DrainMaster() const {
+    uint8_t buffer[4096];
+    pollfd ready{master_, POLLIN, 0};
+    while (poll(&ready, 1, 0) == 1 && read(master_, buffer, sizeof buffer) > 0) {
+    }
   }
 
   // Writes to the slave, bypassing the device, until the terminal takes no more.
@@ -251,7 +309,9 @@ TEST_F(PrinterDevicePtyTest, StalledDeviceGivesTimeoutAndRestoresSignals) {
     g_alarms_seen = 0;
 
     PrinterDevice device(path_, 300);
+    HangGuard guard([this] { DrainMaster(); });
     EXPECT_EQ(WriteUntilFailure(device), 24);
+    EXPECT_FALSE(guard.Finish()) << "the stalled write had to be rescued";
     EXPECT_TRUE(device.is_open());  // a timeout does not close the device
 
     poll(nullptr, 0, 100);  // a timer left armed would fire in here
@@ -297,8 +357,10 @@ TEST_F(PrinterDevicePtyTest, WriteInterruptedByOtherSignalIsRetried) {
     while (!done) ReadMaster(4096);
   });
   PrinterDevice device(path_, 60000);
+  HangGuard guard([this] { DrainMaster(); });
   const int error = device.Write('y');
   done = true;
+  EXPECT_FALSE(guard.Finish()) << "the interrupted write had to be rescued";
   helper.join();
   sigaction(SIGUSR1, &saved, nullptr);
 
@@ -434,9 +496,11 @@ TEST_F(PrinterDeviceNotADeviceTest, GivesUnavailableAndTouchesNothing) {
     const std::string path = c.make(In(c.name), reader_);
     const auto before = Snapshot();
     PrinterDevice device(path);
+    HangGuard guard([&path] { close(open(path.c_str(), O_RDONLY | O_NONBLOCK)); });
     EXPECT_EQ(device.Write('X'), 68);
     EXPECT_FALSE(device.is_open());
     EXPECT_EQ(device.Write('Y'), 68);  // tried again, with the same outcome
+    EXPECT_FALSE(guard.Finish()) << "the opening had to be rescued";
     EXPECT_EQ(Snapshot(), before);
   }
 }

@@ -48,9 +48,11 @@ struct Exact {
 // nearest single, ties to even.
 Exact RoundToSingle(bool negative, uint64_t magnitude, int exponent) {
   const int length = std::bit_width(magnitude);
-  const int unit = std::max(exponent + length - 24, -149);  // exponent of the last kept bit
+  int unit = std::max(exponent + length - 24, -149);  // exponent of the last kept bit
   uint64_t kept = magnitude;
-  if (unit > exponent) {
+  if (unit <= exponent) {
+    unit = exponent;  // exact
+  } else {
     const int shift = unit - exponent;
     if (shift >= 64) {
       kept = (shift == 64 && magnitude > (uint64_t{1} << 63)) ? 1 : 0;
@@ -320,8 +322,13 @@ TEST(SingleTest, CostTable) {
   EXPECT_EQ(SingleMultiply(SingleDivide(100.0f, 1000.0f), 5.0f), 0.5f);
   EXPECT_EQ(SingleMultiply(0.5f, 251.0f), 125.5f);
   const float energy_60 = SingleMultiply(SingleDivide(60.0f, 1000.0f), 2.5f);
-  EXPECT_EQ(energy_60, 0.15f);
-  EXPECT_EQ(SingleMultiply(energy_60, 251.0f), 37.65f);
+  // 0.06 (the single nearest) times 2.5 is 0.1499999966..., nearer to the
+  // single below 0.15 than to the single nearest 0.15; NumberText still shows .15.
+  EXPECT_EQ(energy_60, std::nextafter(0.15f, 0.0f));
+  EXPECT_EQ(NumberText(energy_60), " .15");
+  const float cost_60 = SingleMultiply(energy_60, 251.0f);
+  EXPECT_EQ(Bits(cost_60), Bits(ExactProduct(energy_60, 251.0f).value));
+  EXPECT_EQ(NumberText(cost_60), " 37.65");
 }
 
 TEST(SingleTest, CostOverflows) {

@@ -125,6 +125,7 @@ Conversion ConvertBased(Scanner& scanner) {
 
 // Steps 3 to 6 for a decimal number.
 Conversion ConvertDecimal(Scanner& scanner) {
+  scanner.SkipInnerBlanks();  // a carriage return left by step 1
   bool negative = false;
   if (scanner.Peek() == '+' || scanner.Peek() == '-') {
     negative = scanner.Peek() == '-';
@@ -148,8 +149,8 @@ Conversion ConvertDecimal(Scanner& scanner) {
         significant += c;
         if (point) --scale;
       } else if (!point) {
-        ++scale;  // counts only for the magnitude
-      }                       // else: ignored
+        ++scale;  // beyond 18 digits, before the point: only the magnitude
+      }  // beyond 18 digits, after the point: ignored
     } else if (c == '.' && !point) {
       point = true;
     } else {

@@ -21,19 +21,22 @@ struct Conversion {
 //
 // Choices where Part 2.4 leaves room (each covered by the tests):
 //  - A hexadecimal or octal number of more than 32 bits (leading zeros do not
-//    count) fails with error 6, "Overflow". "&H" or "&O" without digits is 0.
+//    count) fails with error 6, "Overflow". "&", "&H" or "&O" without digits
+//    is 0.
 //  - In a decimal number blanks, tabs, line feeds and carriage returns are
-//    ignored everywhere after the sign, also between the number and its type
-//    mark ("7 !" is 7). A hexadecimal or octal number ends at the first
-//    character that is not one of its digits, so "&HFF !" is refused.
+//    ignored everywhere from its first character on (the sign, or a carriage
+//    return that step 1 did not skip), also between the number and its type
+//    mark: "7 !" is 7, "\r5" is 5. A hexadecimal or octal number ends at the
+//    first character that is not one of its digits, so "&HFF !" is refused.
 //  - "%" and "&" after a hexadecimal or octal number test the value after the
 //    16/32-bit sign rule ("&HFFFF%" is -1, "&H10000%" fails with error 13).
-//  - A number without mantissa digits counts as the whole number 0 for the
-//    type marks ("%" and "-&" are 0 then the trailing text decides).
+//  - A decimal number without mantissa digits counts as the whole number 0
+//    for the type marks: "%" alone and "-&" alone are 0.
 //  - The sign applies to zero results: "-0" and "-1E-50" give negative zero,
 //    which NumberText shows as " 0"; a line without mantissa digits gives +0.
-//  - The steps are checked in the order of Part 2.4: an overflow (step 4)
-//    or a type mismatch (step 5) is reported even when text follows.
+//  - The steps are checked in the order of Part 2.4: an overflow (step 4) or
+//    a type mismatch (step 5) is reported even when text follows ("1E39x" is
+//    error 6, "12.5%x" error 13).
 Conversion ConvertNumber(std::string_view line);
 
 }  // namespace tavo

@@ -130,6 +130,8 @@ void TerminalPlatform::DecodeInput(bool final) {
     const Decoded decoded = final ? DecodeFinal(input_, decoder_options_) : DecodeKey(input_, decoder_options_);
     if (decoded.status == DecodeStatus::NeedMore) return;
     input_.erase(0, std::max<std::size_t>(decoded.consumed, 1));
+    // What is left waits its own time for the rest of a sequence.
+    input_since_ms_ = NowMs();
     if (decoded.status == DecodeStatus::Key) DeliverKey(decoded.key);
   }
 }

@@ -1,0 +1,83 @@
+// The information screen: what the program is for and who wrote it.
+#include "app/author.h"
+#include "app/flow.h"
+
+namespace tavo {
+
+using enum ItemSeparator;
+using namespace author;
+
+Label Flow::InfoScreen() {
+  for (int row = 6; row <= 16; ++row) {
+    con.MoveCursor(row, 26);
+    con.SetColor(1, 9);
+    con.Print({{Repeat(34, kFullBlock), EndOfLine}});
+  }
+  con.MoveCursor(17, 24);
+  con.SetColor(1, 9);
+  con.Print({{Repeat(33, kFullBlock), EndOfLine}});
+  con.MoveCursor(6, 22);
+  con.SetColor(11, 0);
+  con.Print({{"┌─────────────────────────────────────┐"_cp437, EndOfLine}});
+  con.MoveCursor(7, 22);
+  con.SetColor(11, 0);
+  con.Print({{"│Informazioni su... TAVO              │"_cp437, EndOfLine}});
+  con.MoveCursor(8, 22);
+  con.SetColor(11, 0);
+  con.Print({{"├─────────────────────────────────────┤"_cp437, EndOfLine}});
+  con.MoveCursor(9, 22);
+  con.SetColor(11, 0);
+  con.Print({{"│Tavo è un programma ideato e creato  │"_cp437, EndOfLine}});
+  con.MoveCursor(10, 22);
+  con.SetColor(11, 0);
+  con.Print({{"│da: Quarvenzio Sandorio.             │"_cp437, EndOfLine}});
+  con.MoveCursor(11, 22);
+  con.SetColor(11, 0);
+  con.Print({{std::string("│"_cp437) + std::string(author_street_address) + " Borvento (QX)" + Repeat(2, ' ') +
+                  std::string("│"_cp437),
+              EndOfLine}});
+  con.MoveCursor(12, 22);
+  con.SetColor(11, 0);
+  con.Print({{std::string("│Per info e-mail: "_cp437) + std::string(author_email) + Repeat(6, ' ') +
+                  std::string("│"_cp437),
+              EndOfLine}});
+  con.MoveCursor(13, 22);
+  con.SetColor(11, 0);
+  con.Print({{std::string("│Sito Internet: "_cp437) + std::string(author_web_address) + Repeat(5, ' ') +
+                  std::string("│"_cp437),
+              EndOfLine}});
+  con.MoveCursor(14, 22);
+  con.SetColor(11, 0);
+  con.Print({{"│Questo programma serve a calcolare   │"_cp437, EndOfLine}});
+  con.MoveCursor(15, 22);
+  con.SetColor(11, 0);
+  con.Print({{"│il costo del consumo di energia      │"_cp437, EndOfLine}});
+  con.MoveCursor(16, 22);
+  con.SetColor(11, 0);
+  con.Print({{"│elettrica di un'apparecchio elettrico│"_cp437, EndOfLine}});
+  con.MoveCursor(17, 22);
+  con.SetColor(11, 0);
+  con.Print({{"└─────────────────────────────────────┘"_cp437, EndOfLine}});
+  con.MoveCursor(9, 23);
+  con.SetColor(13, 0);
+  con.Print({{"Tavo", EndOfLine}});
+  con.MoveCursor(12, 40);
+  con.SetColor(10, 4);
+  con.Print({{author_email, EndOfLine}});
+  // Over the bottom border, and wider than the box on both sides.
+  con.MoveCursor(17, 18);
+  con.SetColor(10, 0);
+  con.Print({{"Premere un tasto per ritornare al menu' principale", EndOfLine}});
+  return Label::InfoKeyLoop;
+}
+
+Label Flow::InfoKeyLoop() {
+  KeyText = con.PollKey();
+  // Nothing yet, or an extended key.
+  if (KeyText.size() != 1) return Label::InfoKeyLoop;
+  info_choice = static_cast<uint8_t>(KeyText[0]);
+  if (info_choice == 27) return Label::ExitProgram;
+  return Label::MenuScreen;
+}
+
+}  // namespace tavo

@@ -1,0 +1,115 @@
+// The printing prompt, the printed report and the notice shown while the
+// printer works.
+#include "app/author.h"
+#include "app/flow.h"
+#include "console/single.h"
+
+namespace tavo {
+namespace {
+
+using enum ItemSeparator;
+using namespace author;
+
+constexpr float kPrintingWait = 15;
+constexpr float kSecondsPerDay = 86400;
+constexpr char kRule = '\xC4';
+
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
+
+}  // namespace
+
+Label Flow::PrintPrompt() {
+  con.MoveCursor(20, 1);
+  con.SetColor(11, 4);
+  con.Print({{"Sei pronto per iniziare la stampa?" + Repeat(3, ' ') + "Inserisci la carta e premi INVIO" +
+                  Repeat(8, ' '),
+              EndOfLine}});
+  con.ArmErrorHandler(static_cast<int>(Label::PrinterFailure));
+  return Label::PrintKeyLoop;
+}
+
+Label Flow::PrintKeyLoop() {
+  KeyText = con.PollKey();
+  // Nothing yet, or an extended key.
+  if (KeyText.size() != 1) return Label::PrintKeyLoop;
+  print_choice = static_cast<uint8_t>(KeyText[0]);
+  // Enter is not needed, though the prompt asks for it: any key but Esc prints.
+  if (print_choice == 27) return Label::ExitProgram;
+  return Label::PrintReport;
+}
+
+Label Flow::PrintReport() {
+  con.ArmErrorHandler(static_cast<int>(Label::PrinterFailure));
+  con.MoveCursor(20, 1);
+  con.SetColor(1, 1);
+  con.Print({{Repeat(80, kFullBlock), EndOfLine}});
+  con.ArmErrorHandler(static_cast<int>(Label::PrinterFailure));
+  // Each text of a line is one item, so a line goes out whole or, when a
+  // failed printing left the printer column too far right, on a new line.
+  con.PrintToPrinter({{Join({"┌"_cp437, Repeat(44, kRule), "┐"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{Join({"│"_cp437, Repeat(19, ' '), "TAVO", Repeat(21, ' '), "│"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{Join({"├"_cp437, Repeat(44, kRule), "┤"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{Join({"│Resoconto del consumo di energia elettrica:"_cp437, " ", "│"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{Join({"│"_cp437, Repeat(44, ' '), "│"_cp437}), EndOfLine}});
+  // The value lines close on the border only for numbers of one length.
+  con.PrintToPrinter({{Join({"│Potenza - Watt:"_cp437, Repeat(4, ' ')}), Comma},
+                      {power_watts, Semicolon},
+                      {Join({Repeat(11, ' '), "│"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{Join({"│Tempo d'impiego:"_cp437, Repeat(3, ' ')}), Comma},
+                      {use_hours, Semicolon},
+                      {Join({Repeat(11, ' '), "│"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{Join({"│Kilowattora:"_cp437, Repeat(7, ' ')}), Comma},
+                      {energy_kwh, Semicolon},
+                      {Join({Repeat(7, ' '), "│"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{Join({"│Costo:"_cp437, Repeat(11, ' '), "£."_cp437}), Comma},
+                      {cost_lire, Semicolon},
+                      {Join({Repeat(3, ' '), "│"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{Join({"│"_cp437, Repeat(44, ' '), "│"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{"│Questo programma è stato ideato e realizzato│"_cp437, EndOfLine}});
+  con.PrintToPrinter({{Join({"│da: Quarvenzio Sandorio - Borvento (QX) -"_cp437, Repeat(3, ' '), "│"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{Join({"│Per info Cell."_cp437, author_phone, Repeat(18, ' '), "│"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{Join({"└"_cp437, Repeat(44, kRule), "┘"_cp437}), EndOfLine}});
+  // 81 blocks: the last one lands in column 1 of the next row.
+  con.MoveCursor(20, 1);
+  con.SetColor(1, 1);
+  con.Print({{Repeat(81, kFullBlock), EndOfLine}});
+  con.MoveCursor(21, 1);
+  con.SetColor(1, 1);
+  con.Print({{Repeat(81, kFullBlock), EndOfLine}});
+  con.MoveCursor(22, 1);
+  con.SetColor(1, 1);
+  con.Print({{Repeat(80, kFullBlock), EndOfLine}});
+  con.SetTimerEvent(1, [this] { PrintingNotice(); });
+  con.EnableTimerEvent();
+  print_start = con.ClockSeconds();
+  // ClockSeconds waits for the next tick when read twice within one, so this
+  // loop sleeps between readings; the notice comes in between.
+  print_elapsed = 0;
+  while (print_elapsed < kPrintingWait) {
+    print_elapsed = SingleSubtract(con.ClockSeconds(), print_start);
+    // The clock starts again from 0 at midnight: a wait begun just before
+    // it still ends 15 seconds later, not at the same time the next day.
+    if (print_elapsed < 0) print_elapsed = SingleAdd(print_elapsed, kSecondsPerDay);
+  }
+  con.MoveCursor(20, kKeep);
+  con.SetColor(16, 9);
+  con.Print({{Repeat(81, ' '), EndOfLine}});
+  con.DisableTimerEvent();
+  con.SetColor(0, 0);
+  return Label::MenuScreen;
+}
+
+void Flow::PrintingNotice() {
+  Subroutine(Label::PrintingNotice, [this] {
+    con.MoveCursor(20, 30);
+    con.SetColor(16, 9);
+    con.Print({{"Stampa in corso...", EndOfLine}});
+    con.ReturnFromHandler();
+  });
+}
+
+}  // namespace tavo
