@@ -133,6 +133,46 @@ TEST(PrinterDevicePathTest, EnvironmentValueOrDefault) {
 }
 
 // ---------------------------------------------------------------------------
+// Character devices of the system.
+
+TEST(PrinterDeviceSystemTest, DevNullAcceptsEveryByte) {
+  PrinterDevice device("/dev/null");
+  for (int byte = 0; byte < 256; ++byte) {
+    ASSERT_EQ(device.Write(static_cast<uint8_t>(byte)), 0) << byte;
+  }
+  EXPECT_TRUE(device.is_open());
+}
+
+int g_alarms_seen = 0;
+void CountAlarm(int) { ++g_alarms_seen; }
+
+TEST(PrinterDeviceSystemTest, DeliveredByteLeavesNoAlarmBehind) {
+  struct sigaction counting {};
+  counting.sa_handler = &CountAlarm;
+  sigemptyset(&counting.sa_mask);
+  struct sigaction saved {};
+  ASSERT_EQ(sigaction(SIGALRM, &counting, &saved), 0);
+  g_alarms_seen = 0;
+
+  PrinterDevice device("/dev/null", 20);
+  EXPECT_EQ(device.Write('a'), 0);
+  poll(nullptr, 0, 200);  // well past the byte's deadline: a live timer fires here
+  struct sigaction after {};
+  sigaction(SIGALRM, nullptr, &after);
+  sigaction(SIGALRM, &saved, nullptr);
+
+  EXPECT_EQ(g_alarms_seen, 0);
+  EXPECT_EQ(after.sa_handler, &CountAlarm);
+}
+
+TEST(PrinterDeviceSystemTest, DevFullIsOutOfPaper) {
+  PrinterDevice device("/dev/full");
+  EXPECT_EQ(device.Write('a'), 27);
+  EXPECT_TRUE(device.is_open());  // opened fine; only the write failed
+  EXPECT_EQ(device.Write('b'), 27);
+}
+
+// ---------------------------------------------------------------------------
 // A guard against hangs: if the guarded block has not finished after a
 // generous limit, `rescue` is run over and over (drain the terminal, open the
 // FIFO's other end) until it does, and the test fails instead of hanging.
@@ -143,6 +183,9 @@ class HangGuard {
     watcher_ = std::thread([this] { Watch(); });
   }
   ~HangGuard() { Finish(); }
+
+  // True once the limit has passed and the rescue has begun.
+  bool fired() const { return fired_; }
 
   // Ends the guarded block; true when the rescue had to step in.
   bool Finish() {
@@ -227,9 +270,10 @@ class PrinterDevicePtyTest : public testing::Test {
     close(fd);
   }
 
-  // Sends bytes until one fails; the error, or 0 if a million went through.
-  static int WriteUntilFailure(PrinterDevice& device) {
-    for (int i = 0; i < 1 << 20; ++i) {
+  // Sends bytes until one fails; the error, or 0 if a million went through
+  // or the guard had to rescue a hung write.
+  static int WriteUntilFailure(PrinterDevice& device, const HangGuard& guard) {
+    for (int i = 0; i < 1 << 20 && !guard.fired(); ++i) {
       if (const int error = device.Write('x'); error != 0) return error;
     }
     return 0;
@@ -277,9 +321,6 @@ TEST_F(PrinterDevicePtyTest, OpenIsLazyAndIdempotent) {
   EXPECT_EQ(ReadMaster(1), std::vector<uint8_t>{'q'});
 }
 
-int g_alarms_seen = 0;
-void CountAlarm(int) { ++g_alarms_seen; }
-
 // The caller's SIGALRM arrangements, which a stalled write must leave as found.
 struct AlarmSetup {
   const char* name;
@@ -310,7 +351,7 @@ TEST_F(PrinterDevicePtyTest, StalledDeviceGivesTimeoutAndRestoresSignals) {
 
     PrinterDevice device(path_, 300);
     HangGuard guard([this] { DrainMaster(); });
-    EXPECT_EQ(WriteUntilFailure(device), 24);
+    EXPECT_EQ(WriteUntilFailure(device, guard), 24);
     EXPECT_FALSE(guard.Finish()) << "the stalled write had to be rescued";
     EXPECT_TRUE(device.is_open());  // a timeout does not close the device
 
@@ -336,7 +377,10 @@ void CountInterruption(int) { ++g_interruptions; }
 TEST_F(PrinterDevicePtyTest, WriteInterruptedByOtherSignalIsRetried) {
   FillUntilBlocked();
   PrinterDevice probe(path_, 200);
-  ASSERT_EQ(WriteUntilFailure(probe), 24);  // the terminal is full now
+  {
+    HangGuard guard([this] { DrainMaster(); });
+    ASSERT_EQ(WriteUntilFailure(probe, guard), 24);  // the terminal is full now
+  }
 
   struct sigaction interrupting {};
   interrupting.sa_handler = &CountInterruption;
@@ -377,24 +421,6 @@ TEST_F(PrinterDevicePtyTest, ClosedMasterGivesDeviceIoError) {
   EXPECT_EQ(device.Write('b'), 57);
   EXPECT_TRUE(device.is_open());  // an opened device stays open after a failure
   EXPECT_EQ(device.Write('c'), 57);
-}
-
-// ---------------------------------------------------------------------------
-// Character devices of the system.
-
-TEST(PrinterDeviceSystemTest, DevNullAcceptsEveryByte) {
-  PrinterDevice device("/dev/null");
-  for (int byte = 0; byte < 256; ++byte) {
-    ASSERT_EQ(device.Write(static_cast<uint8_t>(byte)), 0) << byte;
-  }
-  EXPECT_TRUE(device.is_open());
-}
-
-TEST(PrinterDeviceSystemTest, DevFullIsOutOfPaper) {
-  PrinterDevice device("/dev/full");
-  EXPECT_EQ(device.Write('a'), 27);
-  EXPECT_TRUE(device.is_open());  // opened fine; only the write failed
-  EXPECT_EQ(device.Write('b'), 27);
 }
 
 // ---------------------------------------------------------------------------

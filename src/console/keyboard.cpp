@@ -124,6 +124,8 @@ std::string Keyboard::TakeKeyString() {
 }
 
 void Keyboard::Sleep(int32_t seconds) {
+  // Keys pressed before the pause are already waiting: they must not end it.
+  platform_.Pump();
   const uint32_t ticks = SleepTicks(seconds);
   sleep_.countdown_armed = ticks > 0;
   sleep_.countdown = ticks;

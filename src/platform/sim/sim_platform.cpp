@@ -1,5 +1,6 @@
 #include "platform/sim/sim_platform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -35,6 +36,15 @@ uint8_t ScanOf(uint8_t code) {
 }
 
 double TickTime(uint64_t tick) { return static_cast<double>(tick) / kTicksPerSecond; }
+
+// The last tick at or before a time. Exact at the tick times themselves,
+// where time * rate may come out just below the whole number.
+uint64_t TickAt(double seconds) {
+  auto tick = static_cast<uint64_t>(std::floor(seconds * kTicksPerSecond));
+  while (TickTime(tick + 1) <= seconds) ++tick;
+  while (tick > 0 && TickTime(tick) > seconds) --tick;
+  return tick;
+}
 
 }  // namespace
 
@@ -89,7 +99,7 @@ void SimPlatform::Wait() {
 void SimPlatform::SetTickCounting(bool on) {
   if (on && !counting_) {
     // The first tick comes at the next tick boundary after now.
-    next_tick_ = static_cast<uint64_t>(std::floor(now_s_ * kTicksPerSecond)) + 1;
+    next_tick_ = TickAt(now_s_) + 1;
   }
   counting_ = on;
 }
@@ -149,9 +159,7 @@ int SimPlatform::PrinterWrite(uint8_t byte) {
   return 0;
 }
 
-uint64_t SimPlatform::now_tick() const {
-  return static_cast<uint64_t>(std::floor(now_s_ * kTicksPerSecond));
-}
+uint64_t SimPlatform::now_tick() const { return TickAt(now_s_); }
 
 void SimPlatform::AdvanceTo(double seconds) {
   while (counting_ && TickTime(next_tick_) <= seconds) {
@@ -160,7 +168,7 @@ void SimPlatform::AdvanceTo(double seconds) {
     DeliverTick();
   }
   DeliverKeysUpTo(seconds);
-  now_s_ = seconds;
+  now_s_ = std::max(now_s_, seconds);  // a key scripted in the past does not turn time back
 }
 
 void SimPlatform::DeliverKeysUpTo(double seconds) {

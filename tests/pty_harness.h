@@ -1,0 +1,179 @@
+// Runs the built program in a pseudo-terminal, the way a user starts it from
+// a shell, and shows what it draws through libvterm: a real terminal emulator
+// reads every byte the program writes, and the tests look at its cells.
+//
+// The session keeps the slave side of the terminal open, so its modes can be
+// read before the program starts, while it runs and after it has gone.
+// Standard input can come from a file and standard output can go to a pipe
+// instead of the terminal; the terminal stays the controlling one either way.
+//
+// Everything runs on the test's thread: the master is read only while one of
+// the waiting calls (Pump, WaitFor, WaitExit) runs.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavo::pty {
+
+using namespace std::chrono_literals;
+
+// Generous: a screen state the program reaches in milliseconds on a quiet
+// machine may take seconds on a loaded one.
+inline constexpr std::chrono::milliseconds kScreenTimeout = 15s;
+
+struct SpawnOptions {
+  std::string binary;                 // TAVO_BINARY when empty
+  std::vector<std::string> arguments;  // after argv[0]
+  int rows = 25;
+  int columns = 80;
+  // Set ("NAME", value) or removed ("NAME", nullopt), over the test's own
+  // environment. TERM is xterm-256color unless set here; NO87, TAVO_LPT1
+  // and COLORTERM are removed unless set here.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  // When set, standard input is a file holding exactly these bytes.
+  std::optional<std::string> stdin_bytes;
+  // When true, standard output is a pipe read by the session (StdoutBytes).
+  bool stdout_to_pipe = false;
+};
+
+// How the child ended: with an exit code or by a signal.
+struct ExitStatus {
+  bool exited = false;
+  int code = -1;
+  int signal = 0;
+};
+std::string Describe(const ExitStatus& status);
+
+// A screen cell as the emulator holds it. Colours are PC colour numbers
+// (0-15), read back from the ANSI or 24-bit colour the program sent; -1 for
+// the terminal's default colour or one that is not a PC colour.
+struct CellLook {
+  std::string text;  // UTF-8 of the cell's character, " " for an empty cell
+  int foreground = -1;
+  int background = -1;
+};
+
+// The terminal modes that matter for handing a terminal back.
+bool SameModes(const termios& a, const termios& b);
+std::string DescribeModes(const termios& modes);
+
+class Session {
+ public:
+  explicit Session(SpawnOptions options = {});
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Opens the terminal and starts the program; false (with error()) when
+  // the terminal cannot be opened or the program not started.
+  bool Start();
+  const std::string& error() const { return error_; }
+  pid_t pid() const { return pid_; }
+  int master_fd() const { return master_; }
+  int slave_fd() const { return slave_; }
+
+  // Writes bytes to the master, as if typed.
+  void Send(std::string_view bytes);
+  // Sends a signal to the program.
+  void Signal(int signal_number);
+  // Sets a new window size on the master and tells the program (SIGWINCH);
+  // the emulator takes the same size.
+  void Resize(int rows, int columns);
+
+  // Reads what the program has written for up to timeout (less when output
+  // arrives), feeding the emulator; notes the program's end.
+  void Pump(std::chrono::milliseconds timeout);
+  // Pumps until the predicate holds; false when the time ran out first.
+  bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = kScreenTimeout);
+  // Waits for the text to stand in a row, anywhere or from a column.
+  bool WaitForText(int row, std::string_view text, std::chrono::milliseconds timeout = kScreenTimeout);
+  bool WaitForTextAt(int row, int column, std::string_view text,
+                     std::chrono::milliseconds timeout = kScreenTimeout);
+  // Waits for the program to end and reaps it; nullopt when it did not end
+  // in time (it is then still running).
+  std::optional<ExitStatus> WaitExit(std::chrono::milliseconds timeout = kScreenTimeout);
+  bool running() const { return pid_ > 0 && !status_; }
+
+  // The screen, rows and columns counted from 1.
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  std::string RowText(int row) const;
+  // length cells of a row from a column, UTF-8.
+  std::string Text(int row, int column, int length) const;
+  CellLook Cell(int row, int column) const;
+  // Every row, one per line, for failure messages.
+  std::string ScreenDump() const;
+  bool CursorVisible() const { return cursor_visible_; }
+  int CursorRow() const;
+  int CursorColumn() const;
+  int bells() const { return bells_; }
+
+  // Everything read from the master, and from the stdout pipe.
+  const std::string& TerminalBytes() const { return transcript_; }
+  const std::string& StdoutBytes() const { return stdout_bytes_; }
+
+  // The slave's modes just before the program started, and now.
+  const termios& ModesBefore() const { return modes_before_; }
+  termios ModesNow() const;
+
+ private:
+  static int OnTermProp(VTermProp prop, VTermValue* value, void* user);
+  static int OnBell(void* user);
+  static void OnOutput(const char* bytes, std::size_t length, void* user);
+  void Feed(const char* bytes, std::size_t length);
+  void Reap(bool block);
+
+  SpawnOptions options_;
+  std::string error_;
+  int master_ = -1;
+  int slave_ = -1;
+  int stdout_read_ = -1;
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
+  termios modes_before_{};
+  int rows_ = 25;
+  int columns_ = 80;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  int bells_ = 0;
+  std::string transcript_;
+  std::string stdout_bytes_;
+};
+
+// A second pseudo-terminal standing for a device the program writes to (the
+// printer): the program opens the slave by its path; the test reads what
+// arrives on the master. The slave is kept open here and set raw, so no byte
+// is translated on the way.
+class PtyDevice {
+ public:
+  PtyDevice();
+  ~PtyDevice();
+  PtyDevice(const PtyDevice&) = delete;
+  PtyDevice& operator=(const PtyDevice&) = delete;
+
+  bool ok() const { return master_ >= 0; }
+  const std::string& path() const { return path_; }
+  // Reads whatever has arrived, without waiting.
+  void Drain();
+  const std::string& Received() const { return received_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string path_;
+  std::string received_;
+};
+
+}  // namespace tavo::pty
