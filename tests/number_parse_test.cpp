@@ -1,5 +1,4 @@
-// ConvertNumber (Part 2.4, conversion of the finished line): the edge-case
-// table of the spec and every rule of the conversion.
+// ConvertNumber: the typed lines users meet and every rule of the conversion.
 #include "console/number_parse.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +53,8 @@ struct ValueCase {
   float value;
 };
 
-// The table "Edge cases worth testing" of Part 2.4.
-TEST(NumberParseTest, SpecTable) {
+// The typed lines of the input screen and what becomes of them.
+TEST(NumberParseTest, TypedLines) {
   const ValueCase values[] = {
       {"", 0.0f},       {"   ", 0.0f},     {"-", 0.0f},        {".", 0.0f},
       {"E5", 0.0f},     {"1.5", 1.5f},     {"1 5", 15.0f},     {"+7", 7.0f},

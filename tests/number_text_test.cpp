@@ -1,4 +1,4 @@
-// NumberText (Part 2.2): the spec's examples, the edge cases, and thousands of
+// NumberText: the documented examples, the edge cases, and thousands of
 // floats checked against an exact decimal expansion computed here by its own
 // method (repeated decimal doubling and halving), itself cross-checked against
 // the C library's exact "%.150e" expansion.
@@ -91,7 +91,7 @@ Expansion LibraryExpansion(float x) {
 }
 
 // The text NumberText must give, worked out from the exact expansion. Only the
-// first 8 significant digits matter: the 16-digit truncation of the spec never
+// first 8 significant digits matter: the 16-digit truncation never
 // touches them.
 std::string ExpectedText(float x) {
   if (x == 0.0f) return " 0";
@@ -130,7 +130,7 @@ struct Example {
   const char* text;
 };
 
-TEST(NumberTextTest, SpecExamples) {
+TEST(NumberTextTest, DocumentedExamples) {
   const Example examples[] = {
       {0.0f, " 0"},
       {100.0f, " 100"},

@@ -1,6 +1,6 @@
 // Single-precision arithmetic helpers: rounding (checked against exact integer
 // arithmetic done here), overflow and invalid operations (error 6), division by
-// zero (error 11), silent subnormals, and the cost calculation of Part 1.2.
+// zero (error 11), silent subnormals, and the cost calculation.
 #include "console/single.h"
 
 #include <gtest/gtest.h>
@@ -299,7 +299,7 @@ TEST(SingleTest, DivisionByTheThousandDivisor) {
   EXPECT_EQ(SingleDivide(1e30f, 1000.0f), 1e27f);
 }
 
-// The calculation of Part 1.2 and the texts of its edge-case table.
+// The cost calculation and the texts it shows for typical inputs.
 TEST(SingleTest, CostTable) {
   struct Row {
     float watts;

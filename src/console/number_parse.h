@@ -1,5 +1,4 @@
-// Conversion of a finished input line into a single (Part 2.4, "Conversion of
-// the finished line into a single").
+// Conversion of a finished input line into a single-precision number.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +18,7 @@ struct Conversion {
 
 // Converts a typed line of code page 437 bytes.
 //
-// Choices where Part 2.4 leaves room (each covered by the tests):
+// Choices where the rules leave room (each covered by the tests):
 //  - A hexadecimal or octal number of more than 32 bits (leading zeros do not
 //    count) fails with error 6, "Overflow". "&", "&H" or "&O" without digits
 //    is 0.
@@ -34,8 +33,8 @@ struct Conversion {
 //    for the type marks: "%" alone and "-&" alone are 0.
 //  - The sign applies to zero results: "-0" and "-1E-50" give negative zero,
 //    which NumberText shows as " 0"; a line without mantissa digits gives +0.
-//  - The steps are checked in the order of Part 2.4: an overflow (step 4) or
-//    a type mismatch (step 5) is reported even when text follows ("1E39x" is
+//  - The checks run in order: an overflow or a type mismatch is reported
+//    even when text follows ("1E39x" is
 //    error 6, "12.5%x" error 13).
 Conversion ConvertNumber(std::string_view line);
 

@@ -1,4 +1,4 @@
-// The text of a single-precision number (Part 2.2, NumberText).
+// The text of a single-precision number, as print items show it.
 #pragma once
 
 #include <string>

@@ -1,5 +1,4 @@
-// Single-precision arithmetic of the program (Overview, "Shared types and
-// helpers"; Part 2.7, start-up step 3).
+// Single-precision arithmetic of the program.
 //
 // Every result is the exact result rounded once to the nearest single
 // (ties to even). Failures are raised as run-time errors instead of
