@@ -77,6 +77,15 @@ class ProbePlatform final : public Platform {
 
 enum class End { Idle, Exited, Stopped };
 
+std::ostream& operator<<(std::ostream& out, End end) {
+  switch (end) {
+    case End::Idle: return out << "waiting for a key";
+    case End::Exited: return out << "ended";
+    case End::Stopped: return out << "stopped by the test";
+  }
+  return out;
+}
+
 // The text of some cells of a row from a column on (1-based), as UTF-8.
 std::string CellText(const sim::SimPlatform& sim, int row, int column, int length) {
   std::string text;
@@ -89,6 +98,7 @@ std::string Cp437(std::string_view utf8) {
   std::string out;
   while (!utf8.empty()) {
     const cp437::Utf8Step step = cp437::DecodeUtf8(utf8);
+    if (step.length == 0) break;
     out.push_back(static_cast<char>(cp437::FromUnicode(step.ch).value_or('?')));
     utf8.remove_prefix(step.length);
   }
@@ -117,8 +127,6 @@ constexpr Key kCursorUp{0, 72};
 
 // The home screen pauses for 2 seconds; keys come well after it.
 constexpr double kAfterHome = 3.0;
-// A notice pauses for 1 second.
-constexpr double kAfterNotice = 1.5;
 // The printing wait is 15 seconds.
 constexpr double kAfterPrinting = 17.0;
 // Between keys on a screen that waits for them.
@@ -194,7 +202,8 @@ TEST_F(FlowTest, MenuCoversTheCreditBoxAfterTwoSeconds) {
 
 struct MenuNoticeCase {
   std::string_view key;
-  std::string_view golden;  // empty: only the text is checked
+  // Empty: only the text is checked.
+  std::string_view golden;
   int column;
   std::string_view text;
 };
@@ -622,7 +631,8 @@ TEST_F(FlowTest, PrintingWaitAcrossMidnightEndsAfterFifteenSeconds) {
   const double print = Type(kShortly, "\r");
   ASSERT_GT(print, 5.0);
   ASSERT_LT(print, 20.0);
-  EXPECT_EQ(Run(), End::Idle);
+  // A wait that went on to the same time tomorrow is stopped long before.
+  EXPECT_EQ(Run(print + 60.0), End::Idle);
   EXPECT_GE(sim.now_seconds(), print + 15.0);
   EXPECT_LT(sim.now_seconds(), print + 16.0);
 }

@@ -21,9 +21,10 @@
 
 namespace tavo::golden {
 
+// One entry a row: the characters without the bars, and 160 hexadecimal digits.
 struct Cells {
-  std::vector<std::u32string> characters;  // one per row, bars taken off
-  std::vector<std::string> attributes;     // one per row, 160 hex digits
+  std::vector<std::u32string> characters;
+  std::vector<std::string> attributes;
   std::string cursor;
   bool complete = false;
 };

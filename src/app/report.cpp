@@ -93,7 +93,7 @@ Label Flow::PrintReport() {
     print_elapsed = SingleSubtract(con.ClockSeconds(), print_start);
     // The clock starts again from 0 at midnight: a wait begun just before
     // it still ends 15 seconds later, not at the same time the next day.
-    (void)kSecondsPerDay;
+    if (print_elapsed < 0) print_elapsed = SingleAdd(print_elapsed, kSecondsPerDay);
   }
   con.MoveCursor(20, kKeep);
   con.SetColor(16, 9);
