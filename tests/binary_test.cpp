@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -18,10 +19,6 @@
 
 #include "app/author.h"
 #include "pty_harness.h"
-
-// The test build compiles tests/*_test.cpp only; the harness is built as
-// part of this file.
-#include "pty_harness.cpp"
 
 namespace tavo {
 namespace {
@@ -191,13 +188,14 @@ struct NoticeCase {
   std::string_view notice;
   int column;
 };
+void PrintTo(const NoticeCase& c, std::ostream* out) { *out << c.name; }
 
 class BinaryMenuNotice : public testing::TestWithParam<NoticeCase> {};
 
 TEST_P(BinaryMenuNotice, BeepsShowsNoticeThenMenuAgain) {
   const NoticeCase& c = GetParam();
   Session s;
-  StartToMenu(s);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
   const int bells = s.bells();
   s.Send(c.key);
   ASSERT_TRUE(s.WaitForTextAt(18, c.column, c.notice)) << s.ScreenDump();
@@ -227,13 +225,14 @@ struct EndingCase {
   std::string_view key;  // typed at the menu, or
   int signal_number;     // sent to the program when no key
 };
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 
 class BinaryEnding : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(BinaryEnding, RestoresTerminalModesAndCursor) {
   const EndingCase& c = GetParam();
   Session s;
-  StartToMenu(s);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
   // The program runs the terminal raw and with the cursor hidden.
   const termios during = s.ModesNow();
   EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u) << pty::DescribeModes(during);
@@ -281,14 +280,15 @@ struct CostCase {
   // position is covered by "£." (columns 42-43).
   std::string_view watt_shown, hours_shown, kwh_shown, cost_digits;
 };
+void PrintTo(const CostCase& c, std::ostream* out) { *out << c.name; }
 
 class BinaryCostScreen : public testing::TestWithParam<CostCase> {};
 
 TEST_P(BinaryCostScreen, ShowsResultsFromColumn43) {
   const CostCase& c = GetParam();
   Session s;
-  StartToHomeScreen(s);
-  Calculate(s, c.watts, c.hours);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_NO_FATAL_FAILURE(Calculate(s, c.watts, c.hours));
 
   const auto shown = [&](int row, std::string_view text) {
     return s.Text(row, 43, static_cast<int>(text.size()) + 1);  // every text here is ASCII
@@ -332,13 +332,14 @@ struct InterruptCase {
   // one row lower.
   int prompt_row;
 };
+void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
 
 class BinaryInterruption : public testing::TestWithParam<InterruptCase> {};
 
 TEST_P(BinaryInterruption, CtrlCInFirstInputLineEndsWithKeyPrompt) {
   const InterruptCase& c = GetParam();
   Session s;
-  StartToHomeScreen(s);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
   s.Send("1");
   ASSERT_TRUE(s.WaitForTextAt(8, 5, "Inserisci la potenza")) << s.ScreenDump();
   s.Send(c.typed);
@@ -377,6 +378,7 @@ struct No87Case {
   std::string_view value;
   bool shown;
 };
+void PrintTo(const No87Case& c, std::ostream* out) { *out << c.name; }
 
 class BinaryNo87 : public testing::TestWithParam<No87Case> {};
 
@@ -478,6 +480,7 @@ struct StdinCase {
   std::string_view input;
   bool reaches_line_input;
 };
+void PrintTo(const StdinCase& c, std::ostream* out) { *out << c.name; }
 
 class BinaryRedirectedInput : public testing::TestWithParam<StdinCase> {};
 
@@ -554,8 +557,8 @@ TEST(BinaryPrinter, ReportReachesPseudoTerminalPrinter) {
   SpawnOptions options;
   options.environment = {{"TAVO_LPT1", printer.path()}};
   Session s(options);
-  StartToHomeScreen(s);
-  Calculate(s, "1500", "2");
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_NO_FATAL_FAILURE(Calculate(s, "1500", "2"));
   s.Send("3");
   ASSERT_TRUE(s.WaitForTextAt(20, 1, "Sei pronto per iniziare la stampa?")) << s.ScreenDump();
   printer.Drain();
@@ -614,6 +617,7 @@ struct MissingPrinterCase {
   const char* name;
   enum Kind { NoDirectory, NoFile, RegularFile } kind;
 };
+void PrintTo(const MissingPrinterCase& c, std::ostream* out) { *out << c.name; }
 
 class BinaryPrinterMissing : public testing::TestWithParam<MissingPrinterCase> {
  protected:
@@ -639,8 +643,8 @@ TEST_P(BinaryPrinterMissing, OpensDialogAndCreatesNothing) {
   SpawnOptions options;
   options.environment = {{"TAVO_LPT1", path}};
   Session s(options);
-  StartToHomeScreen(s);
-  Calculate(s, "1500", "2");
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_NO_FATAL_FAILURE(Calculate(s, "1500", "2"));
   s.Send("3");
   ASSERT_TRUE(s.WaitForTextAt(20, 1, "Sei pronto per iniziare la stampa?")) << s.ScreenDump();
   s.Send("x");
@@ -686,6 +690,7 @@ struct WindowCase {
   int rows, columns;          // at start: too small
   int new_rows, new_columns;  // after the resize: big enough
 };
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
 
 class BinaryWindow : public testing::TestWithParam<WindowCase> {};
 

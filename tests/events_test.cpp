@@ -607,6 +607,18 @@ TEST_F(EventsRun, PauseHoldsTheProgramAtTheBoundary) {
   EXPECT_EQ(con.PollKey(), "1");
 }
 
+TEST_F(EventsRun, CtrlPrtScDuringThePauseOnlyEndsIt) {
+  sim.AddKey(5, kPauseKey);
+  sim.AddKey(40, kCtrlPrtScKey);
+  sim.AddKey(60, Key{'1', 0x02});
+  EXPECT_EQ(con.PollKey(), "");
+  con.MoveCursor(3, 3);
+  EXPECT_EQ(sim.now_tick(), 40u);
+  EXPECT_EQ(con.PollKey(), "1");  // the key that ended the pause was thrown away
+  con.MoveCursor(3, 3);
+  EXPECT_FALSE(con.events().echo_on());
+}
+
 TEST_F(EventsRun, CtrlPrtScTogglesEchoAtTheNextBoundaryAndIsPolledToo) {
   sim.AddKey(2, kCtrlPrtScKey);
   EXPECT_EQ(con.PollKey(), "\0\x72"s);

@@ -526,6 +526,11 @@ TEST_F(TextScreenRedirected, TextGoesToStdoutAsUtf8WithCrLfLineEnds) {
   EXPECT_EQ(Cells(sim), before);
 }
 
+TEST_F(TextScreenRedirected, TeletypeKeepsItsLineBreaksAsBytes) {
+  screen.Teletype("\r\nCarta esaurita\r\n");
+  EXPECT_EQ(sim.stdout_bytes(), "\r\nCarta esaurita\r\n");
+}
+
 TEST_F(TextScreenRedirected, OtherOperationsStillActOnTheScreen) {
   screen.SetColor(1, 3);
   screen.ClearScreen();
@@ -555,6 +560,25 @@ TEST_F(TextScreenTest, StartOnRow25MovesToRow24AndScrollsTheWindow) {
   EXPECT_EQ(sim.RowText(23), std::string(80, 'X'));
   EXPECT_EQ(sim.RowText(24), std::string(80, ' '));
   EXPECT_EQ(sim.RowText(25), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// Report text after a full row goes on at column 1 of the next row, keeping
+// the colours of the cells it lands in; column 80 of the full row stays.
+TEST_F(TextScreenTest, TeletypeAfterAFullRowStartsTheNextRow) {
+  At(10, 1);
+  screen.SetColor(14, 1);
+  screen.WriteText(Letters(80));
+  screen.Teletype("AB");
+  EXPECT_EQ(screen.CharAt(10, 80), 'b');
+  EXPECT_EQ(screen.CharAt(11, 1), 'A');
+  EXPECT_EQ(screen.CharAt(11, 2), 'B');
+  EXPECT_EQ(screen.AttributeAt(11, 1), 0x07);
 }
 
 }  // namespace

@@ -42,15 +42,16 @@ std::string FromUtf8(std::string_view text) {
 void Lifecycle::StartUp() {
   // There is no system version to check on Linux, and the floating point
   // is IEEE single throughout, with overflow checked by the arithmetic helpers.
+  keyboard_.Start();
+  screen_.Start();
   if (const auto value = platform_.Environment("NO87")) {
     const std::size_t start = value->find_first_not_of(' ');
     if (start != std::string::npos) {
-      screen_.Start();
       screen_.Teletype(FromUtf8(value->substr(start)) + std::string(kLineBreak));
+      // The cursor stays below the notice; off the text window it comes back to row 24.
+      if (screen_.row() == kScreenRows) screen_.NewLineQuiet();
     }
   }
-  keyboard_.Start();
-  screen_.Start();
   sound_queue_ = platform_.ReserveSoundQueue(kSoundQueueBytes);
   if (!sound_queue_) ReportUntrapped(7, Place{});
 }
@@ -91,6 +92,8 @@ void Lifecycle::InterruptProgram() {
 }
 
 void Lifecycle::FatalError(uint16_t code) {
+  if (sound_queue_) platform_.ReleaseSoundQueue();
+  sound_queue_ = false;
   Shutdown();
   screen_.Teletype(MessageText(kFatalPrefix));
   screen_.Teletype(MessageText(code));

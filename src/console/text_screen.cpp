@@ -115,7 +115,18 @@ void TextScreen::PutCharacterQuiet(uint8_t code) {
 
 void TextScreen::Teletype(std::string_view text) {
   if (redirected_) {
-    platform_.WriteStdout(cp437::ToUtf8(text));
+    // The teletype's controls (bell, backspace, line feed, carriage return)
+    // go out as they are; everything else as the glyph it shows.
+    std::string bytes;
+    for (const char c : text) {
+      const auto code = static_cast<uint8_t>(c);
+      if (code == 7 || code == 8 || code == 10 || code == 13) {
+        bytes.push_back(c);
+      } else {
+        cp437::AppendUtf8(bytes, cp437::ToUnicode(code));
+      }
+    }
+    platform_.WriteStdout(bytes);
     return;
   }
   for (const char c : text) TeletypeCharacter(static_cast<uint8_t>(c));
@@ -201,7 +212,11 @@ void TextScreen::CursorLeft() {
 }
 
 void TextScreen::TeletypeCharacter(uint8_t code) {
-  if (column_ > kScreenColumns) column_ = kScreenColumns;
+  // Past the end of a full row the next character belongs to the next row.
+  if (column_ > kScreenColumns) {
+    column_ = 1;
+    TeletypeLineFeed();
+  }
   switch (code) {
     case 7: platform_.Beep(); return;
     case 8: if (column_ > 1) --column_; return;

@@ -1,0 +1,318 @@
+// The built program in a pseudo-terminal: what it costs while it waits for a
+// key, and what its first frame costs the terminal.
+//
+//   MenuIdle/<where>  CPU time and wake-ups of the process while the menu (or
+//                     the first input line) waits 10 s for a key. Aim: no
+//                     wake-up at all, well under 0.1 % CPU.
+//   FirstFrame        bytes of the home screen's frame and the time from
+//                     start to its last byte on the master.
+//   FirstFrameWrites  the same frame under strace: the write() calls that
+//                     carry it. Aim: one.
+//
+// The figures are printed as counters; none of them fails a run.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pty_harness.h"
+
+namespace tavo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kFrameEnd = "\x1b[?2026l";
+constexpr std::string_view kMenuTitle = "MENU' PRINCIPALE";
+constexpr std::string_view kCreditBoxLast = "Borvento - LUSERA";  // the home screen's last text
+constexpr std::string_view kFirstPrompt = "Inserisci la potenza";
+constexpr auto kIdleTime = 10s;
+constexpr auto kTimeout = 20s;
+
+// Reads until the text has arrived after position from; where it ends, or
+// nullopt after the time-out.
+std::optional<std::size_t> ReadUntil(pty::Session& session, std::string_view text, std::size_t from = 0) {
+  std::size_t found = std::string::npos;
+  session.WaitFor(
+      [&] {
+        found = session.TerminalBytes().find(text, std::min(from, session.TerminalBytes().size()));
+        return found != std::string::npos;
+      },
+      kTimeout);
+  if (found == std::string::npos) return std::nullopt;
+  return found + text.size();
+}
+
+// Pumps until nothing has come for a while.
+void Settle(pty::Session& session) {
+  for (std::size_t size = std::string::npos; size != session.TerminalBytes().size();) {
+    size = session.TerminalBytes().size();
+    session.Pump(300ms);
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// What the kernel has counted for a process, summed over its threads.
+struct ProcessCounters {
+  uint64_t cpu_ns = 0;       // schedstat: time on a CPU
+  uint64_t timeslices = 0;   // schedstat: times it was put on a CPU
+  uint64_t clock_ticks = 0;  // stat: utime + stime
+  uint64_t voluntary = 0;    // status: context switches
+  uint64_t involuntary = 0;
+};
+
+uint64_t StatusField(const std::string& status, std::string_view name) {
+  const std::size_t at = status.find(name);
+  if (at == std::string::npos) return 0;
+  return std::strtoull(status.c_str() + at + name.size(), nullptr, 10);
+}
+
+ProcessCounters Sample(pid_t pid) {
+  ProcessCounters counters;
+  const std::string base = "/proc/" + std::to_string(pid);
+  // utime and stime are fields 14 and 15, counted after the command name.
+  const std::string stat = ReadFile(base + "/stat");
+  const std::size_t paren = stat.rfind(')');
+  if (paren != std::string::npos) {
+    std::istringstream fields(stat.substr(paren + 2));
+    std::string field;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+      if (index >= 14) counters.clock_ticks += std::strtoull(field.c_str(), nullptr, 10);
+    }
+  }
+  // The threads: the program has one, but a helper thread would count too.
+  std::vector<std::string> tasks;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(base + "/task", error)) {
+    tasks.push_back(task.path().filename().string());
+  }
+  if (tasks.empty()) tasks.push_back(std::to_string(pid));
+  for (const std::string& task : tasks) {
+    const std::string task_base = base + "/task/" + task;
+    std::istringstream schedstat(ReadFile(task_base + "/schedstat"));
+    uint64_t run_ns = 0, wait_ns = 0, slices = 0;
+    if (schedstat >> run_ns >> wait_ns >> slices) {
+      counters.cpu_ns += run_ns;
+      counters.timeslices += slices;
+    }
+    const std::string status = ReadFile(task_base + "/status");
+    counters.voluntary += StatusField(status, "voluntary_ctxt_switches:");
+    counters.involuntary += StatusField(status, "nonvoluntary_ctxt_switches:");
+  }
+  return counters;
+}
+
+enum class IdlePlace { Menu, FirstInputLine };
+
+void MenuIdle(benchmark::State& state, IdlePlace place) {
+  for (auto _ : state) {
+    pty::Session child;
+    if (!child.Start() || !ReadUntil(child, kMenuTitle)) {
+      state.SkipWithError("the menu did not appear");
+      return;
+    }
+    if (place == IdlePlace::FirstInputLine) {
+      const std::size_t from = child.TerminalBytes().size();
+      child.Send("1");
+      if (!ReadUntil(child, kFirstPrompt, from)) {
+        state.SkipWithError("the cost screen did not appear");
+        return;
+      }
+    }
+    // Let the last frame out, then watch.
+    Settle(child);
+    const ProcessCounters before = Sample(child.pid());
+    const std::size_t bytes_before = child.TerminalBytes().size();
+    const auto idle_end = Clock::now() + kIdleTime;
+    for (auto now = Clock::now(); now < idle_end; now = Clock::now()) {
+      child.Pump(std::chrono::duration_cast<std::chrono::milliseconds>(idle_end - now));
+    }
+    const ProcessCounters after = Sample(child.pid());
+    const double seconds = std::chrono::duration<double>(kIdleTime).count();
+    const uint64_t switches =
+        (after.voluntary - before.voluntary) + (after.involuntary - before.involuntary);
+    state.counters["wakeups"] = static_cast<double>(switches);
+    state.counters["timeslices"] = static_cast<double>(after.timeslices - before.timeslices);
+    state.counters["cpu_ms"] = static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e6;
+    state.counters["cpu_percent"] = static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e9 / seconds * 100.0;
+    state.counters["cpu_ticks"] = static_cast<double>(after.clock_ticks - before.clock_ticks);
+    state.counters["bytes_out"] = static_cast<double>(child.TerminalBytes().size() - bytes_before);
+    // What it took to get there, which also shows that the counters are read.
+    state.counters["cpu_ms_before"] = static_cast<double>(before.cpu_ns) / 1e6;
+    state.counters["wakeups_before"] = static_cast<double>(before.voluntary + before.involuntary);
+    std::printf("%s: %llu wake-ups (%llu voluntary, %llu involuntary), %.3f ms CPU = %.4f %% over %.0f s, "
+                "%zu bytes written (before the wait: %.3f ms CPU, %llu context switches)\n",
+                place == IdlePlace::Menu ? "menu" : "first input line", static_cast<unsigned long long>(switches),
+                static_cast<unsigned long long>(after.voluntary - before.voluntary),
+                static_cast<unsigned long long>(after.involuntary - before.involuntary),
+                static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e6,
+                static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e9 / seconds * 100.0, seconds,
+                child.TerminalBytes().size() - bytes_before, static_cast<double>(before.cpu_ns) / 1e6,
+                static_cast<unsigned long long>(before.voluntary + before.involuntary));
+  }
+}
+BENCHMARK_CAPTURE(MenuIdle, Menu, IdlePlace::Menu)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(MenuIdle, FirstInputLine, IdlePlace::FirstInputLine)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The frame that carries the home screen in a byte stream: from the start of
+// the frame before its last text to the end after it.
+struct FrameSpan {
+  std::size_t begin = 0, end = 0;
+  int frames_before = 0;
+};
+
+std::optional<FrameSpan> HomeFrame(const std::string& bytes) {
+  constexpr std::string_view kFrameBegin = "\x1b[?2026h";
+  const std::size_t last_text = bytes.find(kCreditBoxLast);
+  if (last_text == std::string::npos) return std::nullopt;
+  const std::size_t end = bytes.find(kFrameEnd, last_text);
+  const std::size_t begin = bytes.rfind(kFrameBegin, last_text);
+  if (end == std::string::npos || begin == std::string::npos) return std::nullopt;
+  FrameSpan span{begin, end + kFrameEnd.size(), 0};
+  for (std::size_t at = bytes.find(kFrameBegin); at < begin; at = bytes.find(kFrameBegin, at + 1)) {
+    ++span.frames_before;
+  }
+  return span;
+}
+
+void FirstFrame(benchmark::State& state) {
+  std::size_t frame_bytes = 0, bytes_before = 0;
+  int frames_before = 0;
+  for (auto _ : state) {
+    pty::Session child;
+    const auto started = Clock::now();
+    if (!child.Start() || !ReadUntil(child, kCreditBoxLast)) {
+      state.SkipWithError("the home screen did not appear");
+      return;
+    }
+    const auto last = ReadUntil(child, kFrameEnd, child.TerminalBytes().find(kCreditBoxLast));
+    const auto elapsed = Clock::now() - started;
+    const auto span = HomeFrame(child.TerminalBytes());
+    if (!last || !span) {
+      state.SkipWithError("the home screen's frame did not end");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    frame_bytes = span->end - span->begin;
+    frames_before = span->frames_before;
+    bytes_before = span->begin;
+  }
+  state.counters["frame_bytes"] = static_cast<double>(frame_bytes);
+  state.counters["frames_before"] = frames_before;
+  state.counters["bytes_before"] = static_cast<double>(bytes_before);
+  std::printf("first frame: %zu bytes; before it %d frame(s), %zu byte(s)\n", frame_bytes, frames_before,
+              bytes_before);
+}
+BENCHMARK(FirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One write(1, ...) line of strace -xx: the bytes it carried.
+std::optional<std::string> WrittenBytes(const std::string& line) {
+  const std::size_t call = line.find("write(1, \"");
+  if (call == std::string::npos) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = call + 10; i + 3 < line.size() && line[i] == '\\' && line[i + 1] == 'x'; i += 4) {
+    bytes += static_cast<char>(std::strtol(line.substr(i + 2, 2).c_str(), nullptr, 16));
+  }
+  return bytes;
+}
+
+std::optional<pid_t> ChildOf(pid_t parent) {
+  const std::string children = ReadFile("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                                        "/children");
+  if (children.empty()) return std::nullopt;
+  return static_cast<pid_t>(std::strtol(children.c_str(), nullptr, 10));
+}
+
+std::string StracePath() {
+  for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {
+    if (::access(path, X_OK) == 0) return path;
+  }
+  return {};
+}
+
+void FirstFrameWrites(benchmark::State& state) {
+  const std::string strace = StracePath();
+  if (strace.empty()) {
+    state.SkipWithError("strace is not installed: see FirstFrame for the bytes");
+    return;
+  }
+  char trace_path[] = "/tmp/tavo-strace-XXXXXX";
+  const int trace_fd = ::mkstemp(trace_path);
+  if (trace_fd >= 0) ::close(trace_fd);
+  int writes = 0, total_writes = 0;
+  std::size_t frame_bytes = 0;
+  for (auto _ : state) {
+    {
+      pty::SpawnOptions options;
+      options.binary = strace;
+      options.arguments = {"-f", "-e", "trace=write", "-e", "signal=none", "-xx", "-s", "1000000", "-o", trace_path,
+                           TAVO_BINARY};
+      pty::Session child(options);
+      if (!child.Start() || !ReadUntil(child, kCreditBoxLast) ||
+          !ReadUntil(child, kFrameEnd, child.TerminalBytes().find(kCreditBoxLast))) {
+        state.SkipWithError("the home screen did not appear under strace");
+        break;
+      }
+      // Killed outright, the program writes nothing more; strace then ends.
+      if (const auto program = ChildOf(child.pid())) ::kill(*program, SIGKILL);
+      if (!child.WaitExit()) {
+        state.SkipWithError("strace did not end");
+        break;
+      }
+    }
+    std::string stream;
+    std::vector<std::size_t> write_ends;  // where each write call's bytes end in the stream
+    std::istringstream trace(ReadFile(trace_path));
+    for (std::string line; std::getline(trace, line);) {
+      if (const auto bytes = WrittenBytes(line)) {
+        stream += *bytes;
+        write_ends.push_back(stream.size());
+      }
+    }
+    const auto span = HomeFrame(stream);
+    if (!span) {
+      state.SkipWithError("no home-screen frame in the trace");
+      break;
+    }
+    writes = 0;
+    std::size_t write_begin = 0;
+    for (const std::size_t write_end : write_ends) {
+      if (write_end > span->begin && write_begin < span->end) ++writes;
+      write_begin = write_end;
+    }
+    total_writes = static_cast<int>(write_ends.size());
+    frame_bytes = span->end - span->begin;
+  }
+  ::unlink(trace_path);
+  state.counters["frame_writes"] = writes;
+  state.counters["frame_bytes"] = static_cast<double>(frame_bytes);
+  state.counters["writes_to_stdout"] = total_writes;
+  std::printf("first frame under strace: %d write call(s), %zu bytes; %d write call(s) to stdout in all\n", writes,
+              frame_bytes, total_writes);
+}
+BENCHMARK(FirstFrameWrites)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tavo
+
+BENCHMARK_MAIN();
