@@ -21,6 +21,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -446,6 +447,8 @@ class PrinterDeviceNotADeviceTest : public testing::Test {
     std::map<std::string, std::string> entries;
     DIR* dir = opendir(dir_.c_str());
     while (dirent* entry = readdir(dir)) {
+      // ".." is /tmp itself, which other tests change at the same time.
+      if (std::string_view(entry->d_name) == "..") continue;
       const std::string path = dir_ + "/" + entry->d_name;
       struct stat info {};
       lstat(path.c_str(), &info);
