@@ -4,6 +4,7 @@
 // disable the event or run too long, errors while an event is pending or
 // while the error handler runs, the pause key and the printer-echo key.
 #include "console/events.h"
+#include "error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,6 @@ namespace tavo {
 namespace {
 
 using namespace std::string_literals;
-
-template <typename Operation>
-std::optional<uint16_t> ErrorOf(Operation operation) {
-  try {
-    operation();
-  } catch (const RuntimeError& error) {
-    return error.number;
-  }
-  return std::nullopt;
-}
 
 // ---- Interval ----------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // write, the device opened once (and tried again after a failed opening),
 // the selection ending when an error is raised, and echo to printer.
 #include "console/printer.h"
+#include "error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,6 @@ namespace {
 
 using Sep = ItemSeparator;
 using namespace std::string_literals;
-
-template <typename Operation>
-std::optional<uint16_t> ErrorOf(Operation operation) {
-  try {
-    operation();
-  } catch (const RuntimeError& error) {
-    return error.number;
-  }
-  return std::nullopt;
-}
 
 class PrinterChannelTest : public ::testing::Test {
  protected:

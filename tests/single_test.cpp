@@ -2,6 +2,7 @@
 // arithmetic done here), overflow and invalid operations (error 6), division by
 // zero (error 11), silent subnormals, and the cost calculation.
 #include "console/single.h"
+#include "error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,6 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 float FromBits(uint32_t bits) { return std::bit_cast<float>(bits); }
 uint32_t Bits(float x) { return std::bit_cast<uint32_t>(x); }
-
-// The error a call raises, if any.
-template <typename Operation>
-std::optional<uint16_t> ErrorOf(Operation operation) {
-  try {
-    operation();
-  } catch (const RuntimeError& error) {
-    return error.number;
-  }
-  return std::nullopt;
-}
 
 // ---- An exact reference: results rounded from exact integer arithmetic. ----
 

@@ -3,6 +3,7 @@
 // their attribute bytes, argument errors, direct stores into video memory,
 // the control codes of WriteText, and output to a redirected stdout.
 #include "console/text_screen.h"
+#include "error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,6 @@
 
 namespace tavo {
 namespace {
-
-// The error a call raises, if any.
-template <typename Operation>
-std::optional<uint16_t> ErrorOf(Operation operation) {
-  try {
-    operation();
-  } catch (const RuntimeError& error) {
-    return error.number;
-  }
-  return std::nullopt;
-}
 
 // A row's text without its trailing blanks.
 std::string Trimmed(const sim::SimPlatform& sim, int row) {
