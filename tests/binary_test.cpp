@@ -6,6 +6,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 
 #include <cstdio>
 #include <ctime>
@@ -681,6 +684,71 @@ INSTANTIATE_TEST_SUITE_P(Binary, BinaryPrinterMissing,
                                          MissingPrinterCase{"NoFile", MissingPrinterCase::NoFile},
                                          MissingPrinterCase{"RegularFile", MissingPrinterCase::RegularFile}),
                          [](const testing::TestParamInfo<MissingPrinterCase>& info) { return info.param.name; });
+
+// A printer that stops taking bytes, and one whose other side has gone: the
+// band shows at once, then the dialog opens (after the 20-second deadline
+// for the stalled one).
+struct BrokenPrinterCase {
+  const char* name;
+  bool stalled;  // else the master side is closed
+};
+void PrintTo(const BrokenPrinterCase& c, std::ostream* out) { *out << c.name; }
+
+class BinaryPrinterBroken : public testing::TestWithParam<BrokenPrinterCase> {
+ protected:
+  void SetUp() override {
+    char name[128] = {};
+    ASSERT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+    path_ = name;
+    termios modes{};
+    ::tcgetattr(slave_, &modes);
+    ::cfmakeraw(&modes);
+    ::tcsetattr(slave_, TCSANOW, &modes);
+    if (GetParam().stalled) {
+      // Nobody reads the master: fill the line until a write would block.
+      // The kernel frees room a little later as it moves the bytes on, so
+      // keep filling until a pause brings no more room.
+      ::fcntl(slave_, F_SETFL, ::fcntl(slave_, F_GETFL) | O_NONBLOCK);
+      const std::string chunk(512, 'z');
+      for (bool wrote = true; wrote; ::usleep(100'000)) {
+        wrote = false;
+        while (::write(slave_, chunk.data(), chunk.size()) > 0) wrote = true;
+      }
+    } else {
+      ::close(master_);
+      master_ = -1;
+    }
+  }
+  void TearDown() override {
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+  int master_ = -1;
+  int slave_ = -1;
+  std::string path_;
+};
+
+TEST_P(BinaryPrinterBroken, ShowsTheBandThenTheDialog) {
+  SpawnOptions options;
+  options.environment = {{"TAVO_LPT1", path_}};
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_NO_FATAL_FAILURE(Calculate(s, "1500", "2"));
+  s.Send("3");
+  ASSERT_TRUE(s.WaitForTextAt(20, 1, "Sei pronto per iniziare la stampa?")) << s.ScreenDump();
+  s.Send("x");
+  ASSERT_TRUE(s.WaitFor([&] { return s.Text(20, 1, 3) == "███"; })) << s.ScreenDump();
+  EXPECT_EQ(s.Cell(20, 1).foreground, 1);
+  ASSERT_TRUE(s.WaitForTextAt(11, 29, "Stampante non risponde!!!", kAfterPrinting)) << s.ScreenDump();
+  s.Send("x");
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+  s.Send(kEsc);
+  ExpectCleanExit(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Binary, BinaryPrinterBroken,
+                         testing::Values(BrokenPrinterCase{"Stalled", true}, BrokenPrinterCase{"MasterClosed", false}),
+                         [](const testing::TestParamInfo<BrokenPrinterCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Window size

@@ -29,7 +29,8 @@ SavedTerminal g_terminal;
 std::atomic<bool> g_repaint{false};
 int g_wake_pipe[2] = {-1, -1};
 
-constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// A closed output pipe ends the program too, with the keyboard handed back.
+constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
 constexpr std::array kFatalSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 void WriteAll(int fd, const char* bytes, std::size_t length) {
