@@ -636,3 +636,26 @@ TEST_F(EventsRun, CtrlPrtScTwiceBeforeABoundaryLeavesEchoAsItWas) {
 
 }  // namespace
 }  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// Only the tick on which the countdown runs out reports a firing, even while
+// an earlier firing still waits for EventCheck: a pause ends on that tick only.
+TEST(EventsTickTimer, ReportsAFiringOnlyOnTheTickItHappens) {
+  TimerTrap trap;
+  SetTimer(trap, 3);
+  EnableTimer(trap);
+  const bool ticks[] = {TickTimer(trap), TickTimer(trap), TickTimer(trap), TickTimer(trap), TickTimer(trap),
+                        TickTimer(trap)};
+  EXPECT_FALSE(ticks[0]);
+  EXPECT_FALSE(ticks[1]);
+  EXPECT_TRUE(ticks[2]);
+  EXPECT_FALSE(ticks[3]) << "fired is still set, but this tick did not fire";
+  EXPECT_FALSE(ticks[4]);
+  EXPECT_TRUE(ticks[5]);
+  EXPECT_TRUE(trap.fired);
+}
+
+}  // namespace
+}  // namespace tavo

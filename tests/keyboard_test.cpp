@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Tab", {9, 0x0F}, "\t"}, KeyCase{"CtrlA", {1, 0x1E}, "\x01"},
                       KeyCase{"GreyEnter", {13, 0xE0}, "\r"}, KeyCase{"GreySlash", {'/', 0xE0}, "/"},
                       KeyCase{"AltNumpad252", {252, 0}, "\xFC"}, KeyCase{"AltNumpad255", {255, 0}, "\xFF"},
-                      KeyCase{"AltNumpad224", {0xE0, 0}, "\xE0"},
+                      // E0h and F0h mark the grey keys, so as characters they are dropped.
+                      KeyCase{"Code224Dropped", {0xE0, 0}, ""}, KeyCase{"Code240Dropped", {0xF0, 0}, ""},
                       KeyCase{"Code253Dropped", {253, 0}, ""},
                       KeyCase{"Code253WithAScanDropped", {253, 0x10}, ""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -501,6 +501,7 @@ class TextScreenRedirected : public ::testing::Test {
  protected:
   TextScreenRedirected() {
     sim.SetStdoutRedirected(true);
+    screen.TakeSystemCursor();
     screen.Start();
   }
   sim::SimPlatform sim;
@@ -535,6 +536,7 @@ TEST_F(TextScreenRedirected, OtherOperationsStillActOnTheScreen) {
 TEST_F(TextScreenTest, StartTakesTheSystemCursorAndBlanksRow25) {
   FillRows();
   sim.SetStartCursor(11, 6);
+  screen.TakeSystemCursor();
   screen.Start();
   EXPECT_EQ(Position(), std::make_pair(12, 7));
   EXPECT_EQ(sim.RowText(25), std::string(80, ' '));
@@ -544,6 +546,7 @@ TEST_F(TextScreenTest, StartTakesTheSystemCursorAndBlanksRow25) {
 TEST_F(TextScreenTest, StartOnRow25MovesToRow24AndScrollsTheWindow) {
   FillRows();
   sim.SetStartCursor(24, 0);
+  screen.TakeSystemCursor();
   screen.Start();
   EXPECT_EQ(Position(), std::make_pair(24, 1));
   EXPECT_EQ(sim.RowText(1), std::string(80, 'B'));

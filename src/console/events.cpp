@@ -19,12 +19,11 @@ uint32_t TimerIntervalTicks(int32_t seconds) {
   return 18 * n + n / 5 + (remainder == 3 || remainder == 4 ? 1 : 0);
 }
 
-void TickTimer(TimerTrap& trap) {
-  if (!trap.counting) return;
-  if (--trap.countdown == 0) {
-    trap.countdown = trap.interval;  // the next firing counts from this one
-    trap.fired = true;
-  }
+bool TickTimer(TimerTrap& trap) {
+  if (!trap.counting || --trap.countdown != 0) return false;
+  trap.countdown = trap.interval;  // the next firing counts from this one
+  trap.fired = true;
+  return true;
 }
 
 void PollTimer(TimerTrap& trap) {
@@ -141,10 +140,9 @@ bool Events::OnKey(Key key) {
 
 void Events::OnTick() {
   keyboard_.OnTick();
-  if (!timer_.counting) return;
-  TickTimer(timer_);
-  if (!timer_.fired) return;
+  if (!TickTimer(timer_)) return;
   poll_requested_ = true;
+  // Only a firing on this very tick ends a pause.
   if (timer_.enabled && !timer_.held) keyboard_.EndPause();
 }
 

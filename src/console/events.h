@@ -38,7 +38,7 @@ struct ErrorTrap {
 };
 
 // Pure transitions of the timer trap, each as the operation of that name.
-void TickTimer(TimerTrap& trap);              // one tick of the tick source
+bool TickTimer(TimerTrap& trap);              // one tick of the tick source; true when it fired
 void PollTimer(TimerTrap& trap);              // the timer poller of EventCheck
 void EnableTimer(TimerTrap& trap);
 void DisableTimer(TimerTrap& trap);

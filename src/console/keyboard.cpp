@@ -40,10 +40,9 @@ bool IsReturnedScan(uint8_t scan) {
   return false;
 }
 
-// The enhanced keyboard marks its grey duplicate keys with E0h or F0h.
-bool IsExtended(Key key) {
-  return key.character == 0 || ((key.character == 0xE0 || key.character == 0xF0) && key.scan != 0);
-}
+// The enhanced keyboard marks its grey duplicate keys with E0h or F0h, so
+// those codes never come back as characters, whatever the scan code.
+bool IsExtended(Key key) { return key.character == 0 || key.character == 0xE0 || key.character == 0xF0; }
 
 std::string TwoDigits(int value) {
   const int v = ((value % 100) + 100) % 100;

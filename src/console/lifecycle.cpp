@@ -42,16 +42,15 @@ std::string FromUtf8(std::string_view text) {
 void Lifecycle::StartUp() {
   // There is no system version to check on Linux, and the floating point
   // is IEEE single throughout, with overflow checked by the arithmetic helpers.
-  keyboard_.Start();
-  screen_.Start();
+  screen_.TakeSystemCursor();
   if (const auto value = platform_.Environment("NO87")) {
     const std::size_t start = value->find_first_not_of(' ');
     if (start != std::string::npos) {
       screen_.Teletype(FromUtf8(value->substr(start)) + std::string(kLineBreak));
-      // The cursor stays below the notice; off the text window it comes back to row 24.
-      if (screen_.row() == kScreenRows) screen_.NewLineQuiet();
     }
   }
+  keyboard_.Start();
+  screen_.Start();
   sound_queue_ = platform_.ReserveSoundQueue(kSoundQueueBytes);
   if (!sound_queue_) ReportUntrapped(7, Place{});
 }

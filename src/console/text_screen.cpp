@@ -23,10 +23,14 @@ bool IsPrintable(uint8_t code) {
 
 TextScreen::TextScreen(Platform& platform) : platform_(platform) {}
 
-void TextScreen::Start() {
+void TextScreen::TakeSystemCursor() {
   redirected_ = platform_.StdoutRedirected();
   row_ = platform_.StartCursorRow() + 1;
   column_ = platform_.StartCursorColumn() + 1;
+  SyncCursor();
+}
+
+void TextScreen::Start() {
   if (row_ >= kScreenRows) {
     row_ = kWindowBottom;
     ScrollUp();

@@ -27,7 +27,9 @@ class TextScreen {
  public:
   explicit TextScreen(Platform& platform);
 
-  // Start-up: cursor from the system (row 25 becomes 24 with a scroll), row 25 blanked.
+  // Start-up, first: the cursor where the system left it.
+  void TakeSystemCursor();
+  // Start-up, then: a cursor on row 25 goes to row 24 with a scroll; row 25 is blanked.
   void Start();
 
   // Blanks rows 1-24 in the current attribute; cursor to row 1, column 1.
