@@ -618,7 +618,7 @@ TEST(BinaryPrinter, ReportReachesPseudoTerminalPrinter) {
 
 struct MissingPrinterCase {
   const char* name;
-  enum Kind { NoDirectory, NoFile, RegularFile } kind;
+  enum Kind { NoDirectory, NoFile, RegularFile, DeviceFull } kind;
 };
 void PrintTo(const MissingPrinterCase& c, std::ostream* out) { *out << c.name; }
 
@@ -639,7 +639,9 @@ class BinaryPrinterMissing : public testing::TestWithParam<MissingPrinterCase> {
 
 TEST_P(BinaryPrinterMissing, OpensDialogAndCreatesNothing) {
   const MissingPrinterCase& c = GetParam();
-  const std::string path = c.kind == MissingPrinterCase::NoDirectory ? "/nonexistent/lp" : directory_ + "/lp";
+  const std::string path = c.kind == MissingPrinterCase::NoDirectory  ? "/nonexistent/lp"
+                           : c.kind == MissingPrinterCase::DeviceFull ? "/dev/full"
+                                                                      : directory_ + "/lp";
   const std::string kept = "not a printer\n";
   if (c.kind == MissingPrinterCase::RegularFile) std::ofstream(path) << kept;
 
@@ -667,7 +669,7 @@ TEST_P(BinaryPrinterMissing, OpensDialogAndCreatesNothing) {
     std::stringstream content;
     content << in.rdbuf();
     EXPECT_EQ(content.str(), kept) << "the file is left as it was";
-  } else {
+  } else if (c.kind != MissingPrinterCase::DeviceFull) {
     EXPECT_NE(::stat(path.c_str(), &info), 0) << path << " was created";
   }
 
@@ -682,7 +684,8 @@ TEST_P(BinaryPrinterMissing, OpensDialogAndCreatesNothing) {
 INSTANTIATE_TEST_SUITE_P(Binary, BinaryPrinterMissing,
                          testing::Values(MissingPrinterCase{"NoDirectory", MissingPrinterCase::NoDirectory},
                                          MissingPrinterCase{"NoFile", MissingPrinterCase::NoFile},
-                                         MissingPrinterCase{"RegularFile", MissingPrinterCase::RegularFile}),
+                                         MissingPrinterCase{"RegularFile", MissingPrinterCase::RegularFile},
+                                         MissingPrinterCase{"DeviceFull", MissingPrinterCase::DeviceFull}),
                          [](const testing::TestParamInfo<MissingPrinterCase>& info) { return info.param.name; });
 
 // A printer that stops taking bytes, and one whose other side has gone: the
