@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -51,7 +52,7 @@ void TerminalPlatform::Open() {
   terminal::InstallSignalHandlers();
   if (stdin_tty_) terminal::EnterRawMode(kInput);
   if (stdout_tty_) {
-    terminal::SetLeaveBytes(renderer_.Leave(0, 0));
+    terminal::SetLeaveBytes(LeaveBytes());
     UpdateSize();
   }
   opened_ = true;
@@ -216,7 +217,9 @@ void TerminalPlatform::Present() {
   std::string bytes = renderer_.Frame(Frame());
   bytes.append(static_cast<std::size_t>(pending_bells_), '\a');
   pending_bells_ = 0;
-  if (!bytes.empty()) WriteTerminal(bytes);
+  if (bytes.empty()) return;
+  WriteTerminal(bytes);
+  terminal::SetLeaveBytes(LeaveBytes());
 }
 
 void TerminalPlatform::ShortPause(int milliseconds) {
@@ -252,10 +255,20 @@ void TerminalPlatform::PrinterClose() {
 void TerminalPlatform::ExitProcess(int code) {
   if (stdout_tty_) {
     Present();
-    terminal::SetLeaveBytes(renderer_.Leave(cursor_row_, cursor_column_));
+    terminal::SetLeaveBytes("\x1b[?2026l" + renderer_.Leave(cursor_row_, cursor_column_));
   }
   terminal::RestoreTerminal();
   std::exit(code);
+}
+
+std::string TerminalPlatform::LeaveBytes() const {
+  // A signal may land in the middle of a frame: end its synchronized update
+  // first, then attributes, autowrap and cursor as the terminal had them,
+  // with the cursor where the program last had it.
+  const int row = std::clamp(cursor_row_, 0, std::max(terminal_rows_ - 1, 0));
+  const int column = std::clamp(cursor_column_, 0, kScreenColumns - 1);
+  return "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[" + std::to_string(row + 1) + ";" +
+         std::to_string(column + 1) + "H";
 }
 
 int64_t TerminalPlatform::NowMs() const { return MonotonicNs() / 1'000'000 - epoch_ms_; }
@@ -272,6 +285,7 @@ void TerminalPlatform::HandleRepaint() {
 void TerminalPlatform::UpdateSize() {
   winsize size{};
   if (::ioctl(kOutput, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    terminal_rows_ = size.ws_row;
     renderer_.Resize(size.ws_row, size.ws_col);
   } else {
     renderer_.Invalidate();

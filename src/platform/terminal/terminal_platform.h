@@ -70,6 +70,9 @@ class TerminalPlatform final : public Platform {
   void UpdateSize();
   void WriteTerminal(const std::string& bytes);
   FrameInput Frame() const;
+  // What hands the terminal back after a signal: the frame ended, attributes
+  // and cursor reset, the cursor where the program had it.
+  std::string LeaveBytes() const;
   bool BlinkVisible() const;
 
   std::array<uint8_t, kVideoBytes> video_{};
@@ -85,6 +88,7 @@ class TerminalPlatform final : public Platform {
   bool counting_ = false;
   uint64_t next_tick_ = 0;
   int cursor_row_ = 0, cursor_column_ = 0;
+  int terminal_rows_ = kScreenRows;
   CursorShape cursor_shape_ = CursorShape::Hidden;
   int pending_bells_ = 0;
   std::unique_ptr<char[]> sound_queue_;
