@@ -53,24 +53,17 @@ Label Flow::HomeScreen() {
   con.MoveCursor(23, 78);
   con.SetColor(4);
   con.Print({{Repeat(3, kFullBlock), EndOfLine}});
-  con.MoveCursor(9, 26);
-  con.SetColor(10, 0);
-  con.Print({{"┌────────────────────────────┐"_cp437, EndOfLine}});
-  con.MoveCursor(10, 26);
-  con.SetColor(10, 0);
-  con.Print({{"│  Questo programma è stato  │"_cp437, EndOfLine}});
-  con.MoveCursor(11, 26);
-  con.SetColor(10, 0);
-  con.Print({{"│  ideato e realizzato da:   │"_cp437, EndOfLine}});
-  con.MoveCursor(12, 26);
-  con.SetColor(10, 0);
-  con.Print({{"│    QUARVENZIO SANDORIO     │"_cp437, EndOfLine}});
-  con.MoveCursor(13, 26);
-  con.SetColor(10, 0);
-  con.Print({{"│     Borvento - LUSERA      │"_cp437, EndOfLine}});
-  con.MoveCursor(14, 26);
-  con.SetColor(10, 0);
-  con.Print({{"└────────────────────────────┘"_cp437, EndOfLine}});
+  static constexpr std::string_view kCreditBox[] = {
+      "┌────────────────────────────┐"_cp437, "│  Questo programma è stato  │"_cp437,
+      "│  ideato e realizzato da:   │"_cp437, "│    QUARVENZIO SANDORIO     │"_cp437,
+      "│     Borvento - LUSERA      │"_cp437, "└────────────────────────────┘"_cp437,
+  };
+  int row = 9;
+  for (const std::string_view line : kCreditBox) {
+    con.MoveCursor(row++, 26);
+    con.SetColor(10, 0);
+    con.Print({{line, EndOfLine}});
+  }
   con.Sleep(2);
   return Label::MenuScreen;
 }
