@@ -115,6 +115,8 @@ std::optional<int> Events::Trap(uint16_t number) {
     return std::nullopt;
   }
   error_.handling = true;
+  // The jump leaves any timer handler that was running: none runs any more.
+  subroutines_running_ = 0;
   return error_.handler;
 }
 
