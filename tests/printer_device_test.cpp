@@ -307,6 +307,25 @@ TEST_F(PrinterDevicePtyTest, BytesArriveExactlyAndUntranslated) {
   EXPECT_EQ(ReadMaster(sent.size()), sent);
 }
 
+// The line is raw only while the program holds it; Close hands back its modes.
+TEST_F(PrinterDevicePtyTest, CloseRestoresTheLineModes) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave_, &before), 0);
+  ASSERT_NE(before.c_oflag & OPOST, 0u) << "a fresh line translates output";
+  PrinterDevice device(path_);
+  ASSERT_EQ(device.Write('a'), 0);
+  termios during{};
+  ASSERT_EQ(tcgetattr(slave_, &during), 0);
+  EXPECT_EQ(during.c_oflag & OPOST, 0u) << "raw while printing";
+  device.Close();
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
+
 TEST_F(PrinterDevicePtyTest, OpenIsLazyAndIdempotent) {
   PrinterDevice device(path_);
   EXPECT_FALSE(device.is_open());

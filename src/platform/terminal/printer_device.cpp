@@ -242,7 +242,11 @@ int PrinterDevice::Prepare() {
   if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return FailOpening(PrinterStage::Open, errno);
   }
-  if (isatty(fd_) && !MakeRaw(fd_)) return FailOpening(PrinterStage::Open, errno);
+  if (isatty(fd_)) {
+    termios modes{};
+    if (tcgetattr(fd_, &modes) != 0 || !MakeRaw(fd_)) return FailOpening(PrinterStage::Open, errno);
+    line_modes_before_ = modes;
+  }
   parallel_port_ = major(info.st_rdev) == LP_MAJOR;
   if (parallel_port_) PrepareParallelPort();
   return 0;
@@ -267,6 +271,10 @@ int PrinterDevice::FailOpening(PrinterStage stage, int errno_value) {
 void PrinterDevice::Close() {
   if (!is_open()) return;
   if (lp_abort_before_) SetLpAbort(fd_, *lp_abort_before_);
+  // The line is handed back as it was; TCSANOW, since a stalled device would
+  // never drain.
+  if (line_modes_before_) tcsetattr(fd_, TCSANOW, &*line_modes_before_);
+  line_modes_before_.reset();
   close(fd_);
   fd_ = -1;
   parallel_port_ = false;

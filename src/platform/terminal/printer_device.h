@@ -5,6 +5,8 @@
 // the line ends and the raising itself belong to the printer channel above.
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -77,6 +79,7 @@ class PrinterDevice {
   int fd_ = -1;
   bool parallel_port_ = false;
   std::optional<bool> lp_abort_before_;  // set once LPABORT was changed
+  std::optional<termios> line_modes_before_;  // a terminal line's modes before raw mode
 };
 
 }  // namespace tavo
