@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "console/console.h"
@@ -85,6 +86,10 @@ class Flow {
   void Subroutine(Label label, Body body);
   // A notice of the key loops: beep, the text at (row, column), one second.
   void Notice(int row, int column, std::string_view text);
+  // Lines of a box, one print statement each, from (row, column) down, each
+  // after its own cursor move and colours.
+  void BoxLines(int row, int column, int foreground, int background,
+                std::initializer_list<std::string_view> lines);
 
   Console& con;
 };

@@ -53,17 +53,10 @@ Label Flow::HomeScreen() {
   con.MoveCursor(23, 78);
   con.SetColor(4);
   con.Print({{Repeat(3, kFullBlock), EndOfLine}});
-  static constexpr std::string_view kCreditBox[] = {
-      "┌────────────────────────────┐"_cp437, "│  Questo programma è stato  │"_cp437,
-      "│  ideato e realizzato da:   │"_cp437, "│    QUARVENZIO SANDORIO     │"_cp437,
-      "│     Borvento - LUSERA      │"_cp437, "└────────────────────────────┘"_cp437,
-  };
-  int row = 9;
-  for (const std::string_view line : kCreditBox) {
-    con.MoveCursor(row++, 26);
-    con.SetColor(10, 0);
-    con.Print({{line, EndOfLine}});
-  }
+  BoxLines(9, 26, 10, 0,
+           {"┌────────────────────────────┐"_cp437, "│  Questo programma è stato  │"_cp437,
+            "│  ideato e realizzato da:   │"_cp437, "│    QUARVENZIO SANDORIO     │"_cp437,
+            "│     Borvento - LUSERA      │"_cp437, "└────────────────────────────┘"_cp437});
   con.Sleep(2);
   return Label::MenuScreen;
 }
@@ -80,20 +73,13 @@ Label Flow::MenuScreen() {
     con.SetColor(1, 9);
     con.Print({{Repeat(77, kFullBlock), EndOfLine}});
   }
-  static constexpr std::string_view kMenuBox[] = {
-      "┌──────────────────────────┐"_cp437, "│     MENU' PRINCIPALE     │"_cp437,
-      "├──────────────────────────┤"_cp437, "│  1. AVVIO                │"_cp437,
-      "│                          │"_cp437, "│  2. MODIFICA COSTO WATT  │"_cp437,
-      "│                          │"_cp437, "│  3. INFORMAZIONI         │"_cp437,
-      "│                          │"_cp437, "│  4. USCITA               │"_cp437,
-      "└──────────────────────────┘"_cp437,
-  };
-  int row = 6;
-  for (const std::string_view line : kMenuBox) {
-    con.MoveCursor(row++, 26);
-    con.SetColor(1, 3);
-    con.Print({{line, EndOfLine}});
-  }
+  BoxLines(6, 26, 1, 3,
+           {"┌──────────────────────────┐"_cp437, "│     MENU' PRINCIPALE     │"_cp437,
+            "├──────────────────────────┤"_cp437, "│  1. AVVIO                │"_cp437,
+            "│                          │"_cp437, "│  2. MODIFICA COSTO WATT  │"_cp437,
+            "│                          │"_cp437, "│  3. INFORMAZIONI         │"_cp437,
+            "│                          │"_cp437, "│  4. USCITA               │"_cp437,
+            "└──────────────────────────┘"_cp437});
   return Label::MenuKeyLoop;
 }
 
@@ -108,6 +94,15 @@ Label Flow::MenuKeyLoop() {
     case '3': return Label::InfoScreen;
     case '4': return Label::ExitProgram;
     default: Notice(18, 33, "Scelta errata"); return Label::MenuScreen;
+  }
+}
+
+void Flow::BoxLines(int row, int column, int foreground, int background,
+                    std::initializer_list<std::string_view> lines) {
+  for (const std::string_view line : lines) {
+    con.MoveCursor(row++, column);
+    con.SetColor(foreground, background);
+    con.Print({{line, EndOfLine}});
   }
 }
 

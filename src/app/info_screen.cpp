@@ -16,48 +16,18 @@ Label Flow::InfoScreen() {
   con.MoveCursor(17, 24);
   con.SetColor(1, 9);
   con.Print({{Repeat(33, kFullBlock), EndOfLine}});
-  con.MoveCursor(6, 22);
-  con.SetColor(11, 0);
-  con.Print({{"┌─────────────────────────────────────┐"_cp437, EndOfLine}});
-  con.MoveCursor(7, 22);
-  con.SetColor(11, 0);
-  con.Print({{"│Informazioni su... TAVO              │"_cp437, EndOfLine}});
-  con.MoveCursor(8, 22);
-  con.SetColor(11, 0);
-  con.Print({{"├─────────────────────────────────────┤"_cp437, EndOfLine}});
-  con.MoveCursor(9, 22);
-  con.SetColor(11, 0);
-  con.Print({{"│Tavo è un programma ideato e creato  │"_cp437, EndOfLine}});
-  con.MoveCursor(10, 22);
-  con.SetColor(11, 0);
-  con.Print({{"│da: Quarvenzio Sandorio.             │"_cp437, EndOfLine}});
-  con.MoveCursor(11, 22);
-  con.SetColor(11, 0);
-  con.Print({{std::string("│"_cp437) + std::string(author_street_address) + " Borvento (QX)" + Repeat(2, ' ') +
-                  std::string("│"_cp437),
-              EndOfLine}});
-  con.MoveCursor(12, 22);
-  con.SetColor(11, 0);
-  con.Print({{std::string("│Per info e-mail: "_cp437) + std::string(author_email) + Repeat(6, ' ') +
-                  std::string("│"_cp437),
-              EndOfLine}});
-  con.MoveCursor(13, 22);
-  con.SetColor(11, 0);
-  con.Print({{std::string("│Sito Internet: "_cp437) + std::string(author_web_address) + Repeat(5, ' ') +
-                  std::string("│"_cp437),
-              EndOfLine}});
-  con.MoveCursor(14, 22);
-  con.SetColor(11, 0);
-  con.Print({{"│Questo programma serve a calcolare   │"_cp437, EndOfLine}});
-  con.MoveCursor(15, 22);
-  con.SetColor(11, 0);
-  con.Print({{"│il costo del consumo di energia      │"_cp437, EndOfLine}});
-  con.MoveCursor(16, 22);
-  con.SetColor(11, 0);
-  con.Print({{"│elettrica di un'apparecchio elettrico│"_cp437, EndOfLine}});
-  con.MoveCursor(17, 22);
-  con.SetColor(11, 0);
-  con.Print({{"└─────────────────────────────────────┘"_cp437, EndOfLine}});
+  const std::string address = std::string("│"_cp437) + std::string(author_street_address) + " Borvento (QX)" + Repeat(2, ' ') +
+                              std::string("│"_cp437);
+  const std::string email =
+      std::string("│Per info e-mail: "_cp437) + std::string(author_email) + Repeat(6, ' ') + std::string("│"_cp437);
+  const std::string site = std::string("│Sito Internet: "_cp437) + std::string(author_web_address) + Repeat(5, ' ') +
+                           std::string("│"_cp437);
+  BoxLines(6, 22, 11, 0,
+           {"┌─────────────────────────────────────┐"_cp437, "│Informazioni su... TAVO              │"_cp437,
+            "├─────────────────────────────────────┤"_cp437, "│Tavo è un programma ideato e creato  │"_cp437,
+            "│da: Quarvenzio Sandorio.             │"_cp437, address, email, site,
+            "│Questo programma serve a calcolare   │"_cp437, "│il costo del consumo di energia      │"_cp437,
+            "│elettrica di un'apparecchio elettrico│"_cp437, "└─────────────────────────────────────┘"_cp437});
   con.MoveCursor(9, 23);
   con.SetColor(13, 0);
   con.Print({{"Tavo", EndOfLine}});
