@@ -36,6 +36,8 @@ int LineOf(Label label);
 
 // A run of n copies of one code page 437 character.
 std::string Repeat(int n, char code);
+// The texts one after another.
+std::string Join(std::initializer_list<std::string_view> parts);
 inline constexpr char kFullBlock = '\xDB';
 
 class Flow {

@@ -22,12 +22,11 @@ Label Flow::HomeScreen() {
   con.Print({{Repeat(80, '\xC4'), EndOfLine}});
   for (int row = 4; row <= 22; ++row) con.Print({{Repeat(80, ' '), EndOfLine}});
   con.SetColor(10, 4);
-  con.Print({{Repeat(20, ' ') + "Quarvenzio Sandorio" + Repeat(2, ' ') + "e-mail: " + std::string(author_email) +
-                  Repeat(11, ' '),
+  con.Print({{Join({Repeat(20, ' '), "Quarvenzio Sandorio", Repeat(2, ' '), "e-mail: ", author_email, Repeat(11, ' ')}),
               EndOfLine}});
   con.MoveCursor(22, 22);
   con.SetColor(0, 9);
-  con.Print({{"Sito Internet: " + std::string(author_web_url), EndOfLine}});
+  con.Print({{Join({"Sito Internet: ", author_web_url}), EndOfLine}});
   con.MoveCursor(2, 77);
   con.SetColor(0, 9);
   con.Print({{"v3.0", EndOfLine}});

@@ -14,12 +14,6 @@ constexpr float kPrintingWait = 15;
 constexpr float kSecondsPerDay = 86400;
 constexpr char kRule = '\xC4';
 
-std::string Join(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (const std::string_view part : parts) text += part;
-  return text;
-}
-
 }  // namespace
 
 Label Flow::PrintPrompt() {

@@ -37,6 +37,12 @@ int LineOf(Label label) { return kLines[static_cast<std::size_t>(label)].line; }
 
 std::string Repeat(int n, char code) { return std::string(static_cast<std::size_t>(n), code); }
 
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
+
 Label Flow::Run(Label label) {
   static constexpr std::array<LabelBody, kLabelCount> kBodies = {
       &Flow::HomeScreen,    &Flow::MenuScreen,    &Flow::MenuKeyLoop,  &Flow::CostScreen,
