@@ -31,6 +31,15 @@ constexpr std::array<LabelRow, kLabelCount> kLines = {{
     {Label::PutText, 99},
 }};
 
+// The rows stand in the order of the labels, so a label indexes its row.
+constexpr bool RowsInLabelOrder() {
+  for (std::size_t i = 0; i < kLines.size(); ++i) {
+    if (static_cast<std::size_t>(kLines[i].label) != i) return false;
+  }
+  return true;
+}
+static_assert(RowsInLabelOrder());
+
 }  // namespace
 
 int LineOf(Label label) { return kLines[static_cast<std::size_t>(label)].line; }
