@@ -104,17 +104,6 @@ void SimPlatform::SetTickCounting(bool on) {
   counting_ = on;
 }
 
-std::optional<Key> SimPlatform::PeekKey() {
-  if (buffer_.empty()) return std::nullopt;
-  return buffer_.front();
-}
-
-Key SimPlatform::TakeKey() {
-  const Key key = buffer_.front();
-  buffer_.pop_front();
-  return key;
-}
-
 DateTime SimPlatform::Now() {
   std::tm tm{};
   tm.tm_year = start_.year - 1900;
@@ -178,12 +167,7 @@ void SimPlatform::DeliverKeysUpTo(double seconds) {
     script_.erase(script_.begin());
     if (hooks_ != nullptr) hooks_->OnKeyDown();
     if (!scripted.key) continue;
-    if (hooks_ != nullptr && !hooks_->OnKey(*scripted.key)) continue;
-    if (buffer_.size() >= kKeyBufferSlots) {
-      ++beeps_;  // the buffer is full: the key is refused with a beep
-    } else {
-      buffer_.push_back(*scripted.key);
-    }
+    if (!buffer_.Offer(hooks_, *scripted.key)) ++beeps_;  // the buffer is full: refused with a beep
   }
 }
 

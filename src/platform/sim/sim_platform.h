@@ -4,12 +4,12 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "console/key_buffer.h"
 #include "console/platform.h"
 
 namespace tavo::sim {
@@ -77,9 +77,9 @@ class SimPlatform final : public Platform {
   void Pump() override;
   void Wait() override;
   void SetTickCounting(bool on) override;
-  std::optional<Key> PeekKey() override;
-  Key TakeKey() override;
-  void FlushKeys() override { buffer_.clear(); }
+  std::optional<Key> PeekKey() override { return buffer_.Peek(); }
+  Key TakeKey() override { return buffer_.Take(); }
+  void FlushKeys() override { buffer_.Clear(); }
   DateTime Now() override;
   void Beep() override { ++beeps_; }
   bool StdinRedirected() override { return stdin_.has_value(); }
@@ -109,7 +109,7 @@ class SimPlatform final : public Platform {
   std::array<uint8_t, kVideoBytes> video_{};
   InputHooks* hooks_ = nullptr;
   std::multimap<double, ScriptedKey> script_;
-  std::deque<Key> buffer_;
+  KeyBuffer buffer_;
   DateTime start_{2024, 3, 7, 14, 5, 9, 0};
   double now_s_ = 0;
   bool counting_ = false;

@@ -138,12 +138,7 @@ void TerminalPlatform::DecodeInput(bool final) {
 }
 
 void TerminalPlatform::DeliverKey(Key key) {
-  if (hooks_ != nullptr && !hooks_->OnKey(key)) return;
-  if (keys_.size() >= kKeyBufferSlots) {
-    ++pending_bells_;  // a full buffer refuses the key with a beep, as the PC does
-    return;
-  }
-  keys_.push_back(key);
+  if (!keys_.Offer(hooks_, key)) ++pending_bells_;  // a full buffer refuses the key with a beep, as the PC does
 }
 
 void TerminalPlatform::DeliverTicks() {
@@ -159,17 +154,6 @@ void TerminalPlatform::DeliverTicks() {
 void TerminalPlatform::SetTickCounting(bool on) {
   if (on && !counting_) next_tick_ = CurrentTick() + 1;
   counting_ = on;
-}
-
-std::optional<Key> TerminalPlatform::PeekKey() {
-  if (keys_.empty()) return std::nullopt;
-  return keys_.front();
-}
-
-Key TerminalPlatform::TakeKey() {
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
 }
 
 DateTime TerminalPlatform::Now() {

@@ -4,11 +4,11 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "console/key_buffer.h"
 #include "console/platform.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/printer_device.h"
@@ -37,9 +37,9 @@ class TerminalPlatform final : public Platform {
   void Pump() override;
   void Wait() override;
   void SetTickCounting(bool on) override;
-  std::optional<Key> PeekKey() override;
-  Key TakeKey() override;
-  void FlushKeys() override { keys_.clear(); }
+  std::optional<Key> PeekKey() override { return keys_.Peek(); }
+  Key TakeKey() override { return keys_.Take(); }
+  void FlushKeys() override { keys_.Clear(); }
   DateTime Now() override;
   void Beep() override { ++pending_bells_; }
   bool StdinRedirected() override { return !stdin_tty_; }
@@ -81,7 +81,7 @@ class TerminalPlatform final : public Platform {
   DecoderOptions decoder_options_;
   std::string input_;
   int64_t input_since_ms_ = 0;  // when the undecoded bytes began
-  std::deque<Key> keys_;
+  KeyBuffer keys_;
   bool stdin_tty_ = false;
   bool stdout_tty_ = false;
   bool opened_ = false;
