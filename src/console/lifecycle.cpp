@@ -85,15 +85,13 @@ void Lifecycle::ReportUntrapped(uint16_t number, const Place& place) {
 
 void Lifecycle::InterruptProgram() {
   keyboard_.Flush();
-  events_.set_current_error(kInterrupted);
   screen_.Teletype(MessageText(kInterrupted));
   Terminate(kInterrupted);
 }
 
 void Lifecycle::FatalError(uint16_t code) {
-  if (sound_queue_) platform_.ReleaseSoundQueue();
-  sound_queue_ = false;
-  Shutdown();
+  CloseDown();
+  RestoreConsole();
   screen_.Teletype(MessageText(kFatalPrefix));
   screen_.Teletype(MessageText(code));
   platform_.Exit(255);
@@ -101,14 +99,11 @@ void Lifecycle::FatalError(uint16_t code) {
 
 void Lifecycle::Terminate(uint16_t current_error) {
   events_.set_current_error(current_error);
-  events_.BeginEnding();
-  printer_.Close();
-  if (sound_queue_) platform_.ReleaseSoundQueue();
-  sound_queue_ = false;
+  CloseDown();
   if (current_error != 0 && !keyboard_.stdin_redirected() && !platform_.StdoutRedirected()) {
     ClosingPrompt();
   }
-  Shutdown();
+  RestoreConsole();
   platform_.Exit(0);
 }
 
@@ -121,9 +116,14 @@ void Lifecycle::ClosingPrompt() {
   screen_.Teletype(kLineBreak);
 }
 
-void Lifecycle::Shutdown() {
+void Lifecycle::CloseDown() {
   events_.BeginEnding();
   printer_.Close();
+  if (sound_queue_) platform_.ReleaseSoundQueue();
+  sound_queue_ = false;
+}
+
+void Lifecycle::RestoreConsole() {
   screen_.BlankBottomRow();
   screen_.ShowCursor(CursorShape::Hidden);
 }

@@ -47,8 +47,10 @@ class Lifecycle {
  private:
   [[noreturn]] void Terminate(uint16_t current_error);
   void ClosingPrompt();
-  // Restores the console: no more events, printer closed, row 25 blanked.
-  void Shutdown();
+  // The first steps of every ending: no more events, printer closed, sound queue released.
+  void CloseDown();
+  // The console handed back: row 25 blanked in the current colours, cursor hidden.
+  void RestoreConsole();
 
   Platform& platform_;
   TextScreen& screen_;

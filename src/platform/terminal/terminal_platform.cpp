@@ -202,7 +202,7 @@ void TerminalPlatform::Present() {
   bytes.append(static_cast<std::size_t>(pending_bells_), '\a');
   pending_bells_ = 0;
   if (bytes.empty()) return;
-  WriteTerminal(bytes);
+  WriteStdout(bytes);
   terminal::SetLeaveBytes(LeaveBytes());
 }
 
@@ -275,8 +275,6 @@ void TerminalPlatform::UpdateSize() {
     renderer_.Invalidate();
   }
 }
-
-void TerminalPlatform::WriteTerminal(const std::string& bytes) { WriteStdout(bytes); }
 
 FrameInput TerminalPlatform::Frame() const {
   return FrameInput{std::span<const uint8_t>(video_.data(), kVideoPageBytes), cursor_row_, cursor_column_,

@@ -68,7 +68,6 @@ class TerminalPlatform final : public Platform {
   void DeliverTicks();
   void HandleRepaint();
   void UpdateSize();
-  void WriteTerminal(const std::string& bytes);
   FrameInput Frame() const;
   // What hands the terminal back after a signal: the frame ended, attributes
   // and cursor reset, the cursor where the program had it.
