@@ -241,11 +241,7 @@ void TextScreen::TeletypeLineFeed() {
     return;
   }
   // The teletype scrolls the whole screen, taking the colours of the cell at the cursor.
-  const uint8_t fill = AttributeAt(row_, column_);
-  auto video = platform_.Video();
-  const std::size_t row_bytes = kScreenColumns * 2;
-  for (std::size_t i = 0; i < (kScreenRows - 1) * row_bytes; ++i) video[i] = video[i + row_bytes];
-  BlankRow(kScreenRows, fill);
+  ScrollRowsUp(kScreenRows, AttributeAt(row_, column_));
 }
 
 void TextScreen::StoreCell(int row, int column, uint8_t code, uint8_t attribute) {
@@ -259,11 +255,15 @@ void TextScreen::BlankRow(int row, uint8_t attribute) {
   for (int column = 1; column <= kScreenColumns; ++column) StoreCell(row, column, kBlank, attribute);
 }
 
-void TextScreen::ScrollUp() {
+void TextScreen::ScrollUp() { ScrollRowsUp(kWindowBottom, attribute_); }
+
+void TextScreen::ScrollRowsUp(int last_row, uint8_t fill) {
   auto video = platform_.Video();
   const std::size_t row_bytes = kScreenColumns * 2;
-  for (std::size_t i = 0; i < (kWindowBottom - 1) * row_bytes; ++i) video[i] = video[i + row_bytes];
-  BlankRow(kWindowBottom, attribute_);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(last_row - 1) * row_bytes; ++i) {
+    video[i] = video[i + row_bytes];
+  }
+  BlankRow(last_row, fill);
 }
 
 void TextScreen::Echo(uint8_t code) {

@@ -92,6 +92,8 @@ class TextScreen {
   void StoreCell(int row, int column, uint8_t code, uint8_t attribute);
   void BlankRow(int row, uint8_t attribute);
   void ScrollUp();
+  // Rows 2..last_row move up one; last_row is blanked in fill.
+  void ScrollRowsUp(int last_row, uint8_t fill);
   void Echo(uint8_t code);
   void SyncCursor();
 
