@@ -48,20 +48,32 @@ std::string Blanks(int count) { return std::string(static_cast<std::size_t>(coun
 // The local date and time as the program shows them, taken before and after
 // a run so that a minute or a day that turns meanwhile is still accepted.
 struct Clock {
+  std::time_t seconds;
   std::string day_month_year;  // DD-MM-YYYY, the home screen's status line
   std::string month_day_year;  // MM-DD-YYYY, the date text as written
   std::string hours_minutes;   // HH:MM
 };
 
-Clock Now() {
-  const std::time_t now = std::time(nullptr);
+Clock ClockAt(std::time_t seconds) {
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&seconds, &local);
   char text[3][16];
   std::strftime(text[0], sizeof text[0], "%d-%m-%Y", &local);
   std::strftime(text[1], sizeof text[1], "%m-%d-%Y", &local);
   std::strftime(text[2], sizeof text[2], "%H:%M", &local);
-  return Clock{text[0], text[1], text[2]};
+  return Clock{seconds, text[0], text[1], text[2]};
+}
+
+Clock Now() { return ClockAt(std::time(nullptr)); }
+
+// Whether the HH:MM the program showed can be a minute between the two
+// readings. The program rounds the time of day to the nearest second, so from
+// hh:mm:59.5 on it already shows the next minute, and just before midnight
+// that minute is 24:00 of the day that ends.
+bool ShownMinuteFits(const std::string& shown, const Clock& before, const Clock& after) {
+  const std::string next = ClockAt(after.seconds + 1).hours_minutes;
+  return shown == before.hours_minutes || shown == after.hours_minutes || shown == next ||
+         (next == "00:00" && shown == "24:00");
 }
 
 // The lines of a byte stream that ends its lines with CR LF; false when a
@@ -149,7 +161,8 @@ TEST(BinaryHomeScreen, DrawsHomeScreenThenMenu) {
   const std::string date = s.Text(23, 1, 16);
   EXPECT_TRUE(date == "Data: " + before.day_month_year || date == "Data: " + after.day_month_year) << date;
   const std::string time = s.Text(23, 68, 10);
-  EXPECT_TRUE(time == "Ora: " + before.hours_minutes || time == "Ora: " + after.hours_minutes) << time;
+  EXPECT_EQ(time.substr(0, 5), "Ora: ");
+  EXPECT_TRUE(ShownMinuteFits(time.substr(5), before, after)) << time;
   EXPECT_EQ(s.Text(22, 22, 39), "Sito Internet: " + std::string(author::author_web_url));
   EXPECT_EQ(s.Text(23, 21, 19), "Quarvenzio Sandorio");
   EXPECT_EQ(s.Text(9, 26, 30), "┌────────────────────────────┐");
@@ -466,7 +479,7 @@ TEST(BinaryRedirection, StdoutGetsTheTextsInOrderWithCrLf) {
     std::smatch match;
     if (i == time_line) {
       ASSERT_TRUE(std::regex_match(lines[i], match, time_pattern)) << lines[i];
-      EXPECT_TRUE(match[1] == before.hours_minutes || match[1] == after.hours_minutes) << lines[i];
+      EXPECT_TRUE(ShownMinuteFits(match[1], before, after)) << lines[i];
     } else if (i == date_line || i == date_line + 1) {
       EXPECT_TRUE(lines[i] == before.month_day_year || lines[i] == after.month_day_year) << lines[i];
     } else if (i == date_line + 2) {

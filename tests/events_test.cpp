@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "console/console.h"
 #include "console/runtime_error.h"
 #include "platform/sim/sim_platform.h"
@@ -29,6 +30,9 @@ struct IntervalCase {
   uint32_t ticks;
 };
 
+std::string Name(const IntervalCase& c) { return "Seconds" + NamePart(c.seconds); }
+void PrintTo(const IntervalCase& c, std::ostream* out) { *out << Name(c); }
+
 class EventsInterval : public ::testing::TestWithParam<IntervalCase> {};
 
 TEST_P(EventsInterval, EighteenASecondPlusAFifthRoundedToNearest) {
@@ -38,7 +42,8 @@ TEST_P(EventsInterval, EighteenASecondPlusAFifthRoundedToNearest) {
 INSTANTIATE_TEST_SUITE_P(Table, EventsInterval,
                          ::testing::Values(IntervalCase{1, 18}, IntervalCase{2, 36}, IntervalCase{3, 55},
                                            IntervalCase{4, 73}, IntervalCase{5, 91}, IntervalCase{6, 109},
-                                           IntervalCase{15, 273}, IntervalCase{86400, 1572480}));
+                                           IntervalCase{15, 273}, IntervalCase{86400, 1572480}),
+                         CaseName<IntervalCase>);
 
 // ---- The timer trap: every state and event -----------------------------------
 
@@ -102,6 +107,7 @@ std::string Name(const TransitionCase& c) {
   return std::string(states[static_cast<int>(c.state)]) + (c.occurred ? "Occurred" : "") + "_" +
          events[static_cast<int>(c.event)];
 }
+void PrintTo(const TransitionCase& c, std::ostream* out) { *out << Name(c); }
 
 class EventsTimerTrap : public ::testing::TestWithParam<TransitionCase> {};
 
@@ -176,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase{S::On, false, E::Return, kOn}, TransitionCase{S::On, true, E::Return, kOnOccurred},
         TransitionCase{S::Running, false, E::Return, kOn},
         TransitionCase{S::Running, true, E::Return, kOnOccurred}),
-    [](const auto& info) { return Name(info.param); });
+    CaseName<TransitionCase>);
 
 TEST(EventsTimerTrapPlain, WithoutAHandlerNothingIsQueued) {
   TimerTrap on = Make(State::On, false);
@@ -219,6 +225,11 @@ struct TrapCase {
   bool armed, handling, trapped;
 };
 
+std::string Name(const TrapCase& c) {
+  return "Error" + NamePart(c.number) + (c.armed ? "Armed" : "Unarmed") + NamePart(c.handling, "InHandler");
+}
+void PrintTo(const TrapCase& c, std::ostream* out) { *out << Name(c); }
+
 class EventsIsTrapped : public ::testing::TestWithParam<TrapCase> {};
 
 TEST_P(EventsIsTrapped, OnlyNumbersUpTo255WithAnArmedHandlerThatIsNotRunning) {
@@ -231,11 +242,18 @@ INSTANTIATE_TEST_SUITE_P(Table, EventsIsTrapped,
                                            TrapCase{6, true, true, false}, TrapCase{6, false, true, false},
                                            TrapCase{1, true, false, true}, TrapCase{255, true, false, true},
                                            TrapCase{256, true, false, false},
-                                           TrapCase{0x9A00, true, false, false}));
+                                           TrapCase{0x9A00, true, false, false}),
+                         CaseName<TrapCase>);
 
 struct DeliverCase {
   bool pending, handling_error, ending, deliver;
 };
+
+std::string Name(const DeliverCase& c) {
+  return std::string(c.pending ? "Pending" : "NonePending") + NamePart(c.handling_error, "InErrorHandler") +
+         NamePart(c.ending, "Ending");
+}
+void PrintTo(const DeliverCase& c, std::ostream* out) { *out << Name(c); }
 
 class EventsMayDeliver : public ::testing::TestWithParam<DeliverCase> {};
 
@@ -249,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EventsMayDeliver,
                                            DeliverCase{false, false, false, false},
                                            DeliverCase{true, true, false, false},
                                            DeliverCase{true, false, true, false},
-                                           DeliverCase{true, true, true, false}));
+                                           DeliverCase{true, true, true, false}),
+                         CaseName<DeliverCase>);
 
 // ---- Whole runs on the simulated machine -------------------------------------
 
@@ -425,6 +444,9 @@ struct PeriodCase {
   std::optional<uint16_t> error;
 };
 
+std::string Name(const PeriodCase& c) { return "Seconds" + NamePart(c.seconds); }
+void PrintTo(const PeriodCase& c, std::ostream* out) { *out << Name(c); }
+
 class EventsPeriod : public EventsRun, public ::testing::WithParamInterface<PeriodCase> {};
 
 TEST_P(EventsPeriod, PeriodOutside1To86400IsError5) {
@@ -434,7 +456,8 @@ TEST_P(EventsPeriod, PeriodOutside1To86400IsError5) {
 INSTANTIATE_TEST_SUITE_P(Cases, EventsPeriod,
                          ::testing::Values(PeriodCase{0, 5}, PeriodCase{-1, 5}, PeriodCase{86401, 5},
                                            PeriodCase{-2147483647 - 1, 5}, PeriodCase{1, std::nullopt},
-                                           PeriodCase{86400, std::nullopt}));
+                                           PeriodCase{86400, std::nullopt}),
+                         CaseName<PeriodCase>);
 
 TEST_F(EventsRun, RefusedPeriodLeavesTheTimerAsItWas) {
   con.SetTimerEvent(1, Recorder());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/author.h"
+#include "case_name.h"
 #include "app/flow.h"
 #include "console/cp437.h"
 #include "golden_support.h"
@@ -323,6 +324,8 @@ struct CostCase {
   std::string_view watt_text, time_text, kwh_text, cost_text;
 };
 
+// The golden screen's name without its "cost_": "100_5", "minus100_5".
+std::string Name(const CostCase& c) { return std::string(c.golden.substr(5)); }
 void PrintTo(const CostCase& c, std::ostream* out) { *out << c.watts << " W for " << c.hours << " h"; }
 
 class FlowCostTest : public FlowTest, public ::testing::WithParamInterface<CostCase> {};
@@ -348,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
         CostCase{"cost_1000_1", "1000", "1", " 1000 ", " 1 ", " 1 ", "£.251 "},
         CostCase{"cost_0_0", "0", "0", " 0 ", " 0 ", " 0 ", "£.0 "},
         CostCase{"cost_minus100_5", "-100", "5", "-100 ", " 5 ", "-.5 ", "£.125.5 "}),
-    [](const ::testing::TestParamInfo<CostCase>& info) { return std::string(info.param.golden.substr(5)); });
+    CaseName<CostCase>);
 
 TEST_F(FlowTest, RefusedLineIsAskedForAgainBelow) {
   Type(kAfterHome, "1");

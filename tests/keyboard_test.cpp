@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "case_name.h"
 #include "console/console.h"
 #include "platform/sim/sim_platform.h"
 
@@ -23,6 +25,9 @@ struct KeyCase {
   Key key;
   std::string text;
 };
+
+std::string Name(const KeyCase& c) { return c.name; }
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << Name(c); }
 
 class KeyboardKeyString : public ::testing::TestWithParam<KeyCase> {};
 
@@ -42,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Code224Dropped", {0xE0, 0}, ""}, KeyCase{"Code240Dropped", {0xF0, 0}, ""},
                       KeyCase{"Code253Dropped", {253, 0}, ""},
                       KeyCase{"Code253WithAScanDropped", {253, 0x10}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<KeyCase>);
 
 // Scan codes at the edges of every returned range, and the gaps between them.
 INSTANTIATE_TEST_SUITE_P(
@@ -67,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlPageUp", {0, 132}, "\0\x84"s}, KeyCase{"F11", {0, 133}, "\0\x85"s},
         KeyCase{"AltF12", {0, 140}, "\0\x8c"s}, KeyCase{"CtrlUp", {0, 141}, ""},
         KeyCase{"Scan255", {0, 255}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<KeyCase>);
 
 // The enhanced keyboard's grey keys carry E0h or F0h instead of 0.
 INSTANTIATE_TEST_SUITE_P(
@@ -76,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"GreyF0Home", {0xF0, 71}, "\0\x47"s},
                       KeyCase{"CtrlGreyUpDropped", {0xE0, 141}, ""},
                       KeyCase{"GreyKeypadCentreDropped", {0xE0, 76}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<KeyCase>);
 
 // ---- PollKey on the simulated machine --------------------------------------
 
@@ -119,6 +124,9 @@ struct TicksCase {
   uint32_t ticks;
 };
 
+std::string Name(const TicksCase& c) { return "Seconds" + NamePart(c.seconds); }
+void PrintTo(const TicksCase& c, std::ostream* out) { *out << Name(c); }
+
 class KeyboardSleepTicks : public ::testing::TestWithParam<TicksCase> {};
 
 TEST_P(KeyboardSleepTicks, EighteenASecondPlusAFifthRoundedToNearest) {
@@ -130,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyboardSleepTicks,
                                            TicksCase{5, 91}, TicksCase{15, 273}, TicksCase{3600, 65520},
                                            TicksCase{131071, 2385492}, TicksCase{0, 0}, TicksCase{-1, 0},
                                            TicksCase{-131071, 0}, TicksCase{131072, 0},
-                                           TicksCase{2147483647, 0}));
+                                           TicksCase{2147483647, 0}),
+                         CaseName<TicksCase>);
 
 class KeyboardSleep : public KeyboardSim, public ::testing::WithParamInterface<TicksCase> {};
 
@@ -142,7 +151,8 @@ TEST_P(KeyboardSleep, EndsOnItsLastTickWithNoKey) {
 
 INSTANTIATE_TEST_SUITE_P(Seconds, KeyboardSleep,
                          ::testing::Values(TicksCase{1, 18}, TicksCase{2, 36}, TicksCase{3, 55},
-                                           TicksCase{15, 273}));
+                                           TicksCase{15, 273}),
+                         CaseName<TicksCase>);
 
 TEST_F(KeyboardSim, BackToBackPausesEachLastTheirFullCount) {
   // Each pause starts exactly on the tick that ended the one before.
@@ -225,6 +235,16 @@ struct ClockCase {
   float seconds;
 };
 
+// The moment the case reads, as "1999_12_21_at_09_05_07_49".
+std::string Name(const ClockCase& c) {
+  const DateTime& t = c.now;
+  char name[40];
+  std::snprintf(name, sizeof name, "%04d_%02d_%02d_at_%02d_%02d_%02d_%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second, t.hundredths);
+  return name;
+}
+void PrintTo(const ClockCase& c, std::ostream* out) { *out << Name(c); }
+
 class KeyboardClock : public ::testing::TestWithParam<ClockCase> {};
 
 TEST_P(KeyboardClock, TextsAndSecondsOfTheTimeOfDay) {
@@ -250,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{{2024, 3, 7, 18, 12, 16, 99}, "03-07-2024", "18:12:17", 65536.9921875f},
         ClockCase{{2024, 3, 7, 23, 59, 59, 99}, "03-07-2024", "24:00:00", 86399.9921875f},
         // Just below 65,536: steps of 1/256.
-        ClockCase{{2024, 3, 7, 18, 12, 15, 99}, "03-07-2024", "18:12:16", 65535.98828125f}));
+        ClockCase{{2024, 3, 7, 18, 12, 15, 99}, "03-07-2024", "18:12:16", 65535.98828125f}),
+    CaseName<ClockCase>);
 
 TEST_F(KeyboardSim, ClockReadsTheSystemTime) {
   sim.SetClock(DateTime{2001, 3, 5, 23, 59, 59, 40});

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "case_name.h"
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/runtime_error.h"
@@ -35,6 +36,9 @@ struct ReportCase {
   const char* text;
 };
 
+std::string Name(const ReportCase& c) { return c.name; }
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << Name(c); }
+
 class LifecycleReportText : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(LifecycleReportText, MessageThenLineModuleAndAddress) {
@@ -58,30 +62,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "Errore non visualizzabile nel riga 10 del modulo TAVO     all'indirizzo 1F3A:0004"},
         ReportCase{"DeviceUnavailable", 68, {101, 0x1F3A, 0x0710},
                    "Periferica non disponibile nel riga 101 del modulo TAVO     all'indirizzo 1F3A:0710"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<ReportCase>);
 
+// The texts of the numbered errors stand in the message table; these are the
+// numbers it has no text for.
 struct MessageCase {
   uint16_t number;
   const char* text;
 };
 
+std::string Name(const MessageCase& c) { return "Error" + NamePart(c.number); }
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << Name(c); }
+
 class LifecycleErrorText : public ::testing::TestWithParam<MessageCase> {};
 
-TEST_P(LifecycleErrorText, EveryErrorOfTheSystemHasItsText) {
+TEST_P(LifecycleErrorText, NumbersWithoutATextHaveTheFallback) {
   EXPECT_EQ(ErrorText(GetParam().number), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LifecycleErrorText,
-    ::testing::Values(MessageCase{5, "Chiamata di funzione non lecita"}, MessageCase{6, "Overflow"},
-                      MessageCase{7, "Memoria esaurita"}, MessageCase{11, "Divisione per zero"},
-                      MessageCase{13, "Mancata corrispondenza dei tipi"}, MessageCase{24, "Timeout di periferica"},
-                      MessageCase{25, "Difetto di periferica"}, MessageCase{27, "Carta esaurita"},
-                      MessageCase{57, "Errore di I/O su periferica"},
-                      MessageCase{62, "Input oltre la fine del file"},
-                      MessageCase{68, "Periferica non disponibile"}, MessageCase{70, "Permesso negato"},
-                      MessageCase{71, "Disco non pronto"}, MessageCase{72, "Errore di supporto del disco"},
-                      MessageCase{1, "Errore non visualizzabile"}, MessageCase{2, "Errore non visualizzabile"}));
+INSTANTIATE_TEST_SUITE_P(Fallback, LifecycleErrorText,
+                         ::testing::Values(MessageCase{1, "Errore non visualizzabile"},
+                                           MessageCase{2, "Errore non visualizzabile"},
+                                           MessageCase{255, "Errore non visualizzabile"}),
+                         CaseName<MessageCase>);
 
 // ---- Whole runs --------------------------------------------------------------
 
@@ -123,6 +126,9 @@ struct UntrappedCase {
   uint16_t number;
   const char* message;
 };
+
+std::string Name(const UntrappedCase& c) { return "Error" + NamePart(c.number) + "AtLine" + NamePart(c.line); }
+void PrintTo(const UntrappedCase& c, std::ostream* out) { *out << Name(c); }
 
 class LifecycleUntrapped : public LifecycleRun, public ::testing::WithParamInterface<UntrappedCase> {};
 
@@ -167,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, LifecycleUntrapped,
                                            UntrappedCase{99, 13, 6, "Overflow"},
                                            UntrappedCase{101, 7, 6, "Overflow"},
                                            UntrappedCase{101, 7, 27, "Carta esaurita"},
-                                           UntrappedCase{66, 5, 70, "Permesso negato"}));
+                                           UntrappedCase{66, 5, 70, "Permesso negato"}),
+                         CaseName<UntrappedCase>);
 
 TEST_F(LifecycleRun, ErrorInTheErrorHandlerNamesTheHandlersLine) {
   con.StartUp();
@@ -376,6 +383,13 @@ struct FatalCase {
   const char* second_line;
 };
 
+// The run-time code the first line ends in, as "R6000".
+std::string Name(const FatalCase& c) {
+  const std::string first(c.first_line);
+  return first.substr(first.rfind(' ') + 1);
+}
+void PrintTo(const FatalCase& c, std::ostream* out) { *out << Name(c); }
+
 class LifecycleFatal : public LifecycleRun, public ::testing::WithParamInterface<FatalCase> {};
 
 TEST_P(LifecycleFatal, TextOnTwoLinesAndExitCode255WithoutAPrompt) {
@@ -393,7 +407,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, LifecycleFatal,
                          ::testing::Values(FatalCase{kStackOverflow, "errore durante l'esecuzione R6000",
                                                      "- overflow dello stack"},
                                            FatalCase{kNoFloatingPoint, "errore durante l'esecuzione R6002",
-                                                     "- virgola mobile non caricata"}));
+                                                     "- virgola mobile non caricata"}),
+                         CaseName<FatalCase>);
 
 TEST_F(LifecycleRun, FatalErrorWithRedirectedStdoutGoesToStdout) {
   sim.SetStdoutRedirected(true);

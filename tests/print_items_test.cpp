@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "console/text_screen.h"
 #include "platform/sim/sim_platform.h"
 
@@ -51,6 +53,9 @@ struct CommaCase {
   int column_after;
 };
 
+std::string Name(const CommaCase& c) { return "Width" + NamePart(c.width) + "Column" + NamePart(c.column); }
+void PrintTo(const CommaCase& c, std::ostream* out) { *out << Name(c); }
+
 class PrintItemsComma : public ::testing::TestWithParam<CommaCase> {};
 
 TEST_P(PrintItemsComma, MovesToTheNextZoneWhenAWholeZoneStillFits) {
@@ -69,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CommaCase{80, 41, {Blanks(1)}, 42}, CommaCase{80, 42, {Blanks(14)}, 56},
                       CommaCase{80, 55, {Blanks(1)}, 56}, CommaCase{80, 56, {"E"}, 0},
                       CommaCase{80, 57, {"E"}, 0}, CommaCase{80, 70, {"E"}, 0},
-                      CommaCase{80, 79, {"E"}, 0}, CommaCase{80, 80, {"E"}, 0}));
+                      CommaCase{80, 79, {"E"}, 0}, CommaCase{80, 80, {"E"}, 0}),
+    CaseName<CommaCase>);
 
 // The rule is "a whole zone after the move": on other widths the last zone differs.
 INSTANTIATE_TEST_SUITE_P(
@@ -77,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CommaCase{40, 0, {Blanks(14)}, 14}, CommaCase{40, 12, {Blanks(2)}, 14},
                       CommaCase{40, 14, {"E"}, 0}, CommaCase{28, 0, {Blanks(14)}, 14},
                       CommaCase{27, 0, {}, 0},  // no whole zone fits: nothing at column 0
-                      CommaCase{300, 200, {Blanks(10)}, 210}));
+                      CommaCase{300, 200, {Blanks(10)}, 210}),
+    CaseName<CommaCase>);
 
 // ---- The room test on a recording channel --------------------------------
 
@@ -88,6 +95,9 @@ struct RoomCase {
   int length;
   bool end_line_first;
 };
+
+std::string Name(const RoomCase& c) { return c.name; }
+void PrintTo(const RoomCase& c, std::ostream* out) { *out << Name(c); }
 
 class PrintItemsRoom : public ::testing::TestWithParam<RoomCase> {};
 
@@ -118,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoomCase{"Exactly255OnAWideLine", 300, 10, 255, false},
                       RoomCase{"Above255OnAWideLine", 300, 10, 256, true},
                       RoomCase{"Above255AtColumn0", 300, 0, 256, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<RoomCase>);
 
 TEST(PrintItemsEmpty, EmptyTextNeverCausesAnEndLineAndSendsNothing) {
   for (const Sep separator : {Sep::Semicolon, Sep::Comma, Sep::EndOfLine}) {
@@ -144,6 +154,13 @@ struct NumberCase {
   std::vector<std::string> log;
 };
 
+std::string Name(const NumberCase& c) {
+  char value[24];
+  std::snprintf(value, sizeof value, "%g", static_cast<double>(c.value));
+  return NamePart(value) + "AtColumn" + NamePart(c.column);
+}
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << Name(c); }
+
 class PrintItemsNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(PrintItemsNumber, NumberIsItsTextAndOneBlankAndTheRoomTestCountsTheBlank) {
@@ -160,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{1506.0f, 74, {"T: 1506 "}},  // 6 characters, 6 left
                       NumberCase{1506.0f, 75, {"E", "T: 1506 "}},
                       NumberCase{12345678.0f, 66, {"T: 1.234568E+07 "}},
-                      NumberCase{12345678.0f, 67, {"E", "T: 1.234568E+07 "}}));
+                      NumberCase{12345678.0f, 67, {"E", "T: 1.234568E+07 "}}),
+    CaseName<NumberCase>);
 
 // ---- On the screen ---------------------------------------------------------
 
@@ -193,6 +211,9 @@ struct ScreenCommaCase {
   int expected_row;      // the item starts on row 5
   int expected_column;
 };
+
+std::string Name(const ScreenCommaCase& c) { return "Column" + NamePart(c.column); }
+void PrintTo(const ScreenCommaCase& c, std::ostream* out) { *out << Name(c); }
 
 class PrintItemsScreenComma : public PrintItemsScreen, public ::testing::WithParamInterface<ScreenCommaCase> {};
 
@@ -227,12 +248,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScreenCommaCase{1, 5, 15}, ScreenCommaCase{14, 5, 15}, ScreenCommaCase{15, 5, 29},
                       ScreenCommaCase{28, 5, 29}, ScreenCommaCase{29, 5, 43}, ScreenCommaCase{42, 5, 43},
                       ScreenCommaCase{43, 5, 57}, ScreenCommaCase{56, 5, 57}, ScreenCommaCase{57, 6, 1},
-                      ScreenCommaCase{71, 6, 1}, ScreenCommaCase{80, 6, 1}, ScreenCommaCase{81, 6, 1}));
+                      ScreenCommaCase{71, 6, 1}, ScreenCommaCase{80, 6, 1}, ScreenCommaCase{81, 6, 1}),
+    CaseName<ScreenCommaCase>);
 
 struct LabelCase {
   std::string_view label;
   int blanks;
 };
+
+std::string Name(const LabelCase& c) { return NamePart(c.label); }
+void PrintTo(const LabelCase& c, std::ostream* out) { *out << Name(c); }
 
 class PrintItemsScreenLabel : public PrintItemsScreen, public ::testing::WithParamInterface<LabelCase> {};
 
@@ -248,7 +273,8 @@ TEST_P(PrintItemsScreenLabel, LabelFromColumn25AndCommaPutTheNextItemInColumn43)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrintItemsScreenLabel,
                          ::testing::Values(LabelCase{"Watt: ", 12}, LabelCase{"Kilowattora: ", 5},
-                                           LabelCase{"Ore: ", 13}));
+                                           LabelCase{"Ore: ", 13}),
+                         CaseName<LabelCase>);
 
 TEST_F(PrintItemsScreen, NumberWithEndOfLineWritesSevenCellsWithTheTrailingBlankInTheCurrentColours) {
   screen.MoveCursor(15, 43);

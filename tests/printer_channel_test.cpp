@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "case_name.h"
 #include "console/console.h"
 #include "console/runtime_error.h"
 #include "platform/sim/sim_platform.h"
@@ -37,6 +38,9 @@ struct ColumnCase {
   int column;
 };
 
+std::string Name(const ColumnCase& c) { return c.name; }
+void PrintTo(const ColumnCase& c, std::ostream* out) { *out << Name(c); }
+
 class PrinterChannelColumn : public PrinterChannelTest, public ::testing::WithParamInterface<ColumnCase> {};
 
 TEST_P(PrinterChannelColumn, CountsPrintableCharactersAndFollowsEachCarriageReturnWithALineFeed) {
@@ -59,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnCase{"EscapeAndFormFeed", "\x1b\x0c" "a", "\x1b\x0c" "a", 1},
                       ColumnCase{"NullCode", "a\0b"s, "a\0b"s, 2},
                       ColumnCase{"Empty", "", "", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<ColumnCase>);
 
 TEST_F(PrinterChannelTest, EndLineIsCarriageReturnAndLineFeedOnce) {
   printer.SendText("abc");
@@ -101,6 +105,9 @@ struct ItemCase {
   int column_after;
 };
 
+std::string Name(const ItemCase& c) { return c.name; }
+void PrintTo(const ItemCase& c, std::ostream* out) { *out << Name(c); }
+
 class PrinterChannelItems : public PrinterChannelTest, public ::testing::WithParamInterface<ItemCase> {};
 
 TEST_P(PrinterChannelItems, ItemsAndSeparatorsUseTheChannelsColumnAndWidth80) {
@@ -120,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"CommaAtColumn56EndsTheLine", 50, 6, Sep::Comma, std::string(6, 'b') + "\r\n", 0},
         ItemCase{"CommaAtColumn55MovesToZone56", 50, 5, Sep::Comma, std::string(5, 'b') + " ", 56},
         ItemCase{"EndOfLine", 5, 3, Sep::EndOfLine, "bbb\r\n", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<ItemCase>);
 
 // ---- Failures --------------------------------------------------------------
 
@@ -132,6 +139,9 @@ struct FailCase {
   std::string printed;
   int column;
 };
+
+std::string Name(const FailCase& c) { return c.name; }
+void PrintTo(const FailCase& c, std::ostream* out) { *out << Name(c); }
 
 class PrinterChannelFailure : public PrinterChannelTest, public ::testing::WithParamInterface<FailCase> {};
 
@@ -151,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"LineFeedAfterCarriageReturn", "abcde", "\r", 6, "abcde\r", 5},
                       FailCase{"AutomaticLineEnd", std::string(79, 'x'), "y", 80, std::string(79, 'x') + "y", 79},
                       FailCase{"AutomaticLineFeed", std::string(79, 'x'), "y", 81, std::string(79, 'x') + "y\r", 79}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<FailCase>);
 
 TEST_F(PrinterChannelTest, AfterAFailureTheNextPrintingGoesOnFromTheColumnReached) {
   sim.FailPrinterByte(10, 27);

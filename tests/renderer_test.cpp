@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "case_name.h"
 #include "console/cp437.h"
 #include "platform/terminal/colors.h"
 
@@ -323,10 +324,10 @@ struct Setup {
   int columns;
 };
 
-std::string SetupName(const ::testing::TestParamInfo<Setup>& info) {
-  return std::string(info.param.truecolor ? "Truecolor" : "Ansi") + std::to_string(info.param.rows) + "x" +
-         std::to_string(info.param.columns);
+std::string Name(const Setup& s) {
+  return std::string(s.truecolor ? "Truecolor" : "Ansi") + NamePart(s.rows) + "x" + NamePart(s.columns);
 }
+void PrintTo(const Setup& s, std::ostream* out) { *out << Name(s); }
 
 class RendererScreenTest : public ::testing::TestWithParam<Setup> {
  protected:
@@ -343,7 +344,7 @@ class RendererScreenTest : public ::testing::TestWithParam<Setup> {
 INSTANTIATE_TEST_SUITE_P(Sizes, RendererScreenTest,
                          ::testing::Values(Setup{true, 25, 80}, Setup{false, 25, 80}, Setup{true, 24, 80},
                                            Setup{false, 24, 80}, Setup{true, 30, 100}, Setup{false, 30, 100}),
-                         SetupName);
+                         CaseName<Setup>);
 
 TEST_P(RendererScreenTest, FirstFrameShowsEveryCell) {
   rig_.Draw();
@@ -515,7 +516,8 @@ struct CursorStep {
 
 class RendererCursorTest : public ::testing::TestWithParam<int> {};
 
-INSTANTIATE_TEST_SUITE_P(Rows, RendererCursorTest, ::testing::Values(24, 25));
+INSTANTIATE_TEST_SUITE_P(Rows, RendererCursorTest, ::testing::Values(24, 25),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Rows" + NamePart(info.param); });
 
 TEST_P(RendererCursorTest, FollowsShapeAndPosition) {
   const int rows = GetParam();
@@ -738,15 +740,16 @@ struct SmallSize {
   int rows, columns;
 };
 
+std::string Name(const SmallSize& s) { return NamePart(s.rows) + "x" + NamePart(s.columns); }
+void PrintTo(const SmallSize& s, std::ostream* out) { *out << Name(s); }
+
 class RendererNoticeTest : public ::testing::TestWithParam<SmallSize> {};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RendererNoticeTest,
                          ::testing::Values(SmallSize{23, 80}, SmallSize{24, 79}, SmallSize{10, 40},
                                            SmallSize{12, 20}, SmallSize{20, 9}, SmallSize{20, 5},
                                            SmallSize{1, 200}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.rows) + "x" + std::to_string(info.param.columns);
-                         });
+                         CaseName<SmallSize>);
 
 TEST_P(RendererNoticeTest, ShowsTheNoticeOnAClearedScreen) {
   const auto [rows, columns] = GetParam();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "console/cp437.h"
 #include "console/runtime_error.h"
 #include "platform/sim/sim_platform.h"
@@ -81,6 +82,9 @@ struct WrapCase {
   int row_after_newline;
 };
 
+std::string Name(const WrapCase& c) { return "Row" + NamePart(c.start_row) + "Length" + NamePart(c.length); }
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << Name(c); }
+
 class TextScreenWrap : public TextScreenTest, public ::testing::WithParamInterface<WrapCase> {};
 
 TEST_P(TextScreenWrap, LongTextWrapsOnlyWhenTheNextCharacterArrives) {
@@ -102,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextScreenWrap,
                                            WrapCase{4, 82, 5, 2, 6},       // two onto row 5
                                            WrapCase{20, 81, 21, 1, 22},    // one onto row 21
                                            WrapCase{1, 160, 2, 80, 3},     // two full rows
-                                           WrapCase{7, 1, 7, 1, 8}));
+                                           WrapCase{7, 1, 7, 1, 8}),
+                         CaseName<WrapCase>);
 
 TEST_F(TextScreenTest, NewLineOnRow24ScrollsRows1To24AndKeepsRow25) {
   FillRows();
@@ -146,6 +151,9 @@ struct PastEndCase {
   int expected_row;
 };
 
+std::string Name(const PastEndCase& c) { return "Row" + NamePart(c.row); }
+void PrintTo(const PastEndCase& c, std::ostream* out) { *out << Name(c); }
+
 class TextScreenPastEnd : public TextScreenTest, public ::testing::WithParamInterface<PastEndCase> {};
 
 TEST_P(TextScreenPastEnd, CursorAfterAFullRowIsWhereTheNextCharacterLands) {
@@ -161,7 +169,8 @@ TEST_P(TextScreenPastEnd, CursorAfterAFullRowIsWhereTheNextCharacterLands) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextScreenPastEnd,
                          ::testing::Values(PastEndCase{1, 2}, PastEndCase{10, 11}, PastEndCase{23, 24},
-                                           PastEndCase{24, 24}, PastEndCase{25, 24}));
+                                           PastEndCase{24, 24}, PastEndCase{25, 24}),
+                         CaseName<PastEndCase>);
 
 TEST_F(TextScreenTest, CursorBeforeTheEndIsTheCursorItself) {
   At(7, 80);
@@ -197,6 +206,11 @@ struct ColorCase {
   uint8_t attribute;
 };
 
+std::string Name(const ColorCase& c) {
+  return "Foreground" + NamePart(c.foreground) + "Background" + NamePart(c.background);
+}
+void PrintTo(const ColorCase& c, std::ostream* out) { *out << Name(c); }
+
 class TextScreenColor : public TextScreenTest, public ::testing::WithParamInterface<ColorCase> {};
 
 TEST_P(TextScreenColor, PairGivesItsAttributeToWritesClearsAndScrolls) {
@@ -222,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ColorCase{7, 1, 0x17}, ColorCase{10, 0, 0x0A}, ColorCase{10, 4, 0x4A},
                       ColorCase{11, 0, 0x0B}, ColorCase{11, 4, 0x4B}, ColorCase{11, 9, 0x1B},
                       ColorCase{13, 0, 0x0D}, ColorCase{14, 2, 0x2E}, ColorCase{14, 8, 0x0E},
-                      ColorCase{16, 9, 0x90}, ColorCase{31, 15, 0xFF}));
+                      ColorCase{16, 9, 0x90}, ColorCase{31, 15, 0xFF}),
+    CaseName<ColorCase>);
 
 TEST_F(TextScreenTest, ColoursStartAsLightGreyOnBlack) {
   EXPECT_EQ(screen.foreground(), 7);
@@ -249,6 +264,9 @@ struct BadColor {
   std::optional<int> border;
 };
 
+std::string Name(const BadColor& c) { return c.name; }
+void PrintTo(const BadColor& c, std::ostream* out) { *out << Name(c); }
+
 class TextScreenBadColor : public TextScreenTest, public ::testing::WithParamInterface<BadColor> {};
 
 TEST_P(TextScreenBadColor, RaisesError5AndChangesNothing) {
@@ -272,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadColor{"NegativeForeground", -1, 0, std::nullopt},
                       BadColor{"NegativeBackground", 0, -1, std::nullopt},
                       BadColor{"Border16", 0, 0, 16}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<BadColor>);
 
 TEST_F(TextScreenTest, ValidBorderAloneIsAcceptedAndLeavesTheColours) {
   screen.SetColor(11, 4);
@@ -287,6 +305,9 @@ struct BadMove {
   std::optional<int> row;
   std::optional<int> column;
 };
+
+std::string Name(const BadMove& c) { return c.name; }
+void PrintTo(const BadMove& c, std::ostream* out) { *out << Name(c); }
 
 class TextScreenBadMove : public TextScreenTest, public ::testing::WithParamInterface<BadMove> {};
 
@@ -306,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextScreenBadMove,
                                            BadMove{"ColumnAlone81", std::nullopt, 81},
                                            BadMove{"RowAbove255", 256, 1},
                                            BadMove{"NegativeColumn", 1, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<BadMove>);
 
 TEST_F(TextScreenTest, MoveCursorReachesEveryCornerIncludingRow25) {
   for (const auto& [row, column] : std::vector<std::pair<int, int>>{{1, 1}, {1, 80}, {25, 1}, {25, 80}}) {
@@ -347,6 +368,9 @@ struct StoreCase {
   bool attribute;  // the attribute byte of the cell, else the character
 };
 
+std::string Name(const StoreCase& c) { return "Offset" + NamePart(c.offset); }
+void PrintTo(const StoreCase& c, std::ostream* out) { *out << Name(c); }
+
 class TextScreenStore : public TextScreenTest, public ::testing::WithParamInterface<StoreCase> {};
 
 TEST_P(TextScreenStore, StoresTheByteWithoutMovingTheCursorOrChangingColours) {
@@ -364,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextScreenStore,
                                            StoreCase{1, 0x31, 1, 1, true},     // blue on cyan
                                            StoreCase{160, 0xDB, 2, 1, false},  // one row is 160 bytes
                                            StoreCase{3998, 0xB0, 25, 80, false},
-                                           StoreCase{3999, 0x9E, 25, 80, true}));
+                                           StoreCase{3999, 0x9E, 25, 80, true}),
+                         CaseName<StoreCase>);
 
 TEST_F(TextScreenTest, StoreScreenByteBeyondTheShownCellsTouchesNoCell) {
   FillRows();
@@ -396,6 +421,9 @@ struct ControlCase {
   int expected_row, expected_column;  // the row and column counter after
   int blanks;                        // blanks written from the start position
 };
+
+std::string Name(const ControlCase& c) { return c.name; }
+void PrintTo(const ControlCase& c, std::ostream* out) { *out << Name(c); }
 
 class TextScreenControl : public TextScreenTest, public ::testing::WithParamInterface<ControlCase> {};
 
@@ -439,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"Down", 31, 5, 7, 6, 7, 0},
         ControlCase{"DownOnRow24", 31, 24, 7, 24, 7, 0},
         ControlCase{"DownOnRow25", 31, 25, 7, 25, 7, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<ControlCase>);
 
 TEST_F(TextScreenTest, FormFeedClearsTheWindow) {
   FillRows();
