@@ -272,8 +272,9 @@ INSTANTIATE_TEST_SUITE_P(Table, EventsMayDeliver,
 
 // ---- Whole runs on the simulated machine -------------------------------------
 
-constexpr int kHandler = 50;
-constexpr int kResume = 60;
+constexpr LabelId kHandler{50};
+constexpr LabelId kOtherHandler{51};
+constexpr LabelId kResume{60};
 
 class EventsRun : public ::testing::Test {
  protected:
@@ -296,7 +297,7 @@ class EventsRun : public ::testing::Test {
   }
   // Runs a step; a raised error goes where Console::Trap sends it.
   template <typename Statements>
-  std::optional<int> Step(Statements statements) {
+  std::optional<LabelId> Step(Statements statements) {
     try {
       statements();
     } catch (const RuntimeError& error) {
@@ -506,10 +507,10 @@ TEST_F(EventsRun, TrappedErrorGoesToTheHandlerAndLeaveHandlerAtResumes) {
 TEST_F(EventsRun, ArmingAgainReplacesTheLabelEvenInsideTheHandler) {
   con.ArmErrorHandler(kHandler);
   EXPECT_EQ(Step([] { RaiseError(6); }), kHandler);
-  con.ArmErrorHandler(kHandler + 1);
+  con.ArmErrorHandler(kOtherHandler);
   EXPECT_TRUE(con.events().error_trap().handling);
   con.LeaveHandlerAt(kResume);
-  EXPECT_EQ(Step([] { RaiseError(6); }), kHandler + 1);
+  EXPECT_EQ(Step([] { RaiseError(6); }), kOtherHandler);
 }
 
 TEST_F(EventsRun, ErrorWhileAnEventIsPendingRunsTheErrorHandlerFirst) {
@@ -529,7 +530,7 @@ TEST_F(EventsRun, ErrorWhileAnEventIsPendingRunsTheErrorHandlerFirst) {
   EXPECT_TRUE(deliveries.empty());
   con.LeaveHandlerAt(kResume);
   EXPECT_TRUE(deliveries.empty());
-  con.EnterLabel(10, 0);  // the resume label's boundary
+  con.EnterLabel(10, LabelId{0});  // the resume label's boundary
   EXPECT_EQ(deliveries, (std::vector<uint64_t>{18}));
 }
 
@@ -542,7 +543,7 @@ TEST_F(EventsRun, TimerEventsWaitWhileTheErrorHandlerRuns) {
   RunThrough(80);  // the handler's key loop: firings at 18, 36, 54 and 72
   EXPECT_TRUE(deliveries.empty());
   con.LeaveHandlerAt(kResume);
-  con.EnterLabel(10, 0);
+  con.EnterLabel(10, LabelId{0});
   EXPECT_EQ(deliveries, (std::vector<uint64_t>{81}));  // one, remembered
   RunThrough(100);
   EXPECT_EQ(deliveries, (std::vector<uint64_t>{81, 90}));  // the rhythm is kept
@@ -550,9 +551,9 @@ TEST_F(EventsRun, TimerEventsWaitWhileTheErrorHandlerRuns) {
 
 TEST_F(EventsRun, ErrorInTheErrorHandlerIsUntrappedAndEndsTheProgram) {
   con.ArmErrorHandler(kHandler);
-  con.EnterLabel(101, 7);
+  con.EnterLabel(101, LabelId{7});
   ASSERT_EQ(Step([] { RaiseError(24); }), kHandler);
-  con.EnterLabel(101, 9);
+  con.EnterLabel(101, LabelId{9});
   sim.AddKey(sim.now_tick() + 20, Key{'x', 0x2D});
   try {
     Step([] { RaiseError(6); });
@@ -564,7 +565,7 @@ TEST_F(EventsRun, ErrorInTheErrorHandlerIsUntrappedAndEndsTheProgram) {
 }
 
 TEST_F(EventsRun, UntrappedErrorWithoutAHandlerEndsTheProgram) {
-  con.EnterLabel(80, 3);
+  con.EnterLabel(80, LabelId{3});
   sim.AddKey(20, Key{'x', 0x2D});
   try {
     Step([] { RaiseError(6); });
@@ -584,7 +585,7 @@ TEST_F(EventsRun, FatalNumbersAreNeverTrapped) {
 TEST_F(EventsRun, NoEventIsDeliveredOnceTheProgramHasBegunToEnd) {
   con.SetTimerEvent(1, Recorder());
   con.EnableTimerEvent();
-  con.EnterLabel(55, 1);
+  con.EnterLabel(55, LabelId{1});
   RunThrough(10);
   // The closing prompt waits past several firings.
   sim.AddKey(100, Key{'x', 0x2D});

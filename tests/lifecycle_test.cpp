@@ -138,7 +138,7 @@ TEST_P(LifecycleUntrapped, ReportLineEmptyLinePromptAndAfterAKeyExitCode0) {
   DrawScreen();
   sim.AddKey(sim.now_tick() + 30, kAnyKey);
   const auto code = Run([&] {
-    con.EnterLabel(c.line, c.label);
+    con.EnterLabel(c.line, LabelId{c.label});
     con.MoveCursor(5, 13);
     RaiseError(c.number);
   });
@@ -178,18 +178,18 @@ INSTANTIATE_TEST_SUITE_P(Lines, LifecycleUntrapped,
 
 TEST_F(LifecycleRun, ErrorInTheErrorHandlerNamesTheHandlersLine) {
   con.StartUp();
-  con.ArmErrorHandler(9);
+  con.ArmErrorHandler(LabelId{9});
   sim.AddKey(30, kAnyKey);
-  int label = 0;
+  LabelId label{};
   try {
-    con.EnterLabel(101, 7);
+    con.EnterLabel(101, LabelId{7});
     RaiseError(24);
   } catch (const RuntimeError& error) {
     label = con.Trap(error);
   }
-  ASSERT_EQ(label, 9);
+  ASSERT_EQ(label, LabelId{9});
   const auto code = Run([&] {
-    con.EnterLabel(101, 9);
+    con.EnterLabel(101, LabelId{9});
     con.MoveCursor(3, 1);
     RaiseError(6);
   });
@@ -202,7 +202,7 @@ TEST_F(LifecycleRun, LongReportContinuesOnTheNextRow) {
   sim.AddKey(30, kAnyKey);
   con.MoveCursor(10, 1);
   Run([&] {
-    con.EnterLabel(101, 7);
+    con.EnterLabel(101, LabelId{7});
     RaiseError(57);
   });
   const std::string text = Lifecycle::ReportText(57, con.place());
@@ -218,7 +218,7 @@ TEST_F(LifecycleRun, ReportOnTheLastRowScrollsTheWholeScreen) {
   con.MoveCursor(25, 1);
   con.Print({{std::string_view("fondo"), ItemSeparator::Semicolon}});
   Run([&] {
-    con.EnterLabel(80, 3);
+    con.EnterLabel(80, LabelId{3});
     RaiseError(6);
   });
   // Line break, report, line break, line break, prompt, line break: the
@@ -235,7 +235,7 @@ TEST_F(LifecycleRun, KeysTypedBeforeThePromptAreDroppedAndTheNextOneEndsIt) {
   sim.AddKey(1, kAnyKey);   // during the pause before the prompt is read
   sim.AddKey(60, kAnyKey);
   EXPECT_EQ(Run([&] {
-              con.EnterLabel(80, 3);
+              con.EnterLabel(80, LabelId{3});
               RaiseError(6);
             }),
             0);
@@ -246,7 +246,7 @@ TEST_F(LifecycleRun, RedirectedStdoutTakesTheReportAndNoPromptIsShown) {
   sim.SetStdoutRedirected(true);
   con.StartUp();
   const auto code = Run([&] {
-    con.EnterLabel(80, 3);
+    con.EnterLabel(80, LabelId{3});
     RaiseError(6);
   });
   EXPECT_EQ(code, 0);  // no key needed
@@ -258,7 +258,7 @@ TEST_F(LifecycleRun, RedirectedStdinShowsTheReportWithoutThePrompt) {
   sim.SetStdin("");
   con.StartUp();
   const auto code = Run([&] {
-    con.EnterLabel(80, 3);
+    con.EnterLabel(80, LabelId{3});
     RaiseError(6);
   });
   EXPECT_EQ(code, 0);

@@ -240,10 +240,10 @@ TEST_F(PrinterChannelConsole, PrinterStatementSelectsTheChannelUntilItsEndOfLine
 }
 
 TEST_F(PrinterChannelConsole, TrappedErrorEndsTheSelectionBeforeTheHandlerDraws) {
-  constexpr int kHandler = 9;
+  constexpr LabelId kHandler{9};
   con.ArmErrorHandler(kHandler);
   sim.FailPrinterByte(2, 27);
-  int label = 0;
+  LabelId label{};
   try {
     con.PrintToPrinter({{std::string_view("abcdef"), Sep::EndOfLine}});
   } catch (const RuntimeError& error) {
@@ -263,7 +263,7 @@ TEST_F(PrinterChannelConsole, TrappedErrorEndsTheSelectionBeforeTheHandlerDraws)
 
 TEST_F(PrinterChannelConsole, UntrappedPrinterErrorIsReportedOnTheScreenNotThePrinter) {
   sim.FailPrinterOpen(68);
-  con.EnterLabel(101, 7);
+  con.EnterLabel(101, LabelId{7});
   sim.AddKey(100, Key{'x', 0x2D});
   try {
     con.PrintToPrinter({{std::string_view("abc"), Sep::EndOfLine}});

@@ -37,7 +37,7 @@ Label Flow::PrinterFailure() {
   while (con.PollKey().empty()) {
   }
   con.SetColor(0, 0);
-  return static_cast<Label>(con.LeaveHandlerAt(static_cast<int>(Label::HomeScreen)));
+  return LabelOf(con.LeaveHandlerAt(IdOf(Label::HomeScreen)));
 }
 
 }  // namespace tavo

@@ -12,7 +12,7 @@
 namespace tavo {
 
 // The labels of the flow, in the order they stand in the program text.
-enum class Label : int {
+enum class Label : uint16_t {
   HomeScreen,
   MenuScreen,
   MenuKeyLoop,
@@ -29,7 +29,10 @@ enum class Label : int {
   DrawPanel,
   PutText,
 };
-inline constexpr int kLabelCount = 15;
+
+// A label as the services keep it, and back.
+constexpr LabelId IdOf(Label label) { return LabelId{static_cast<uint16_t>(label)}; }
+constexpr Label LabelOf(LabelId id) { return static_cast<Label>(id); }
 
 // The line number that an error report names for a label's statements.
 int LineOf(Label label);
@@ -66,6 +69,9 @@ class Flow {
   int16_t put_high = 0, put_low = 0;
 
  private:
+  // The runner's table of labels names the bodies.
+  friend struct LabelTable;
+
   Label HomeScreen();
   Label MenuScreen();
   Label MenuKeyLoop();
@@ -99,7 +105,7 @@ class Flow {
 template <typename Body>
 void Flow::Subroutine(Label label, Body body) {
   const Place caller = con.place();
-  con.EnterLabel(LineOf(label), static_cast<uint16_t>(label));
+  con.EnterLabel(LineOf(label), IdOf(label));
   body();
   con.RestorePlace(caller);
 }

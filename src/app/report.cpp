@@ -22,7 +22,7 @@ Label Flow::PrintPrompt() {
   con.Print({{"Sei pronto per iniziare la stampa?" + Repeat(3, ' ') + "Inserisci la carta e premi INVIO" +
                   Repeat(8, ' '),
               EndOfLine}});
-  con.ArmErrorHandler(static_cast<int>(Label::PrinterFailure));
+  con.ArmErrorHandler(IdOf(Label::PrinterFailure));
   return Label::PrintKeyLoop;
 }
 
@@ -37,11 +37,11 @@ Label Flow::PrintKeyLoop() {
 }
 
 Label Flow::PrintReport() {
-  con.ArmErrorHandler(static_cast<int>(Label::PrinterFailure));
+  con.ArmErrorHandler(IdOf(Label::PrinterFailure));
   con.MoveCursor(20, 1);
   con.SetColor(1, 1);
   con.Print({{Repeat(80, kFullBlock), EndOfLine}});
-  con.ArmErrorHandler(static_cast<int>(Label::PrinterFailure));
+  con.ArmErrorHandler(IdOf(Label::PrinterFailure));
   // Each text of a line is one item, so a line goes out whole or, when a
   // failed printing left the printer column too far right, on a new line.
   con.PrintToPrinter({{Join({"┌"_cp437, Repeat(44, kRule), "┐"_cp437}), EndOfLine}});

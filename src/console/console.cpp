@@ -124,12 +124,12 @@ void Console::ReturnFromHandler() {
   events_.ReturnFromHandler();
 }
 
-void Console::ArmErrorHandler(int label) {
+void Console::ArmErrorHandler(LabelId label) {
   Boundary();
   events_.ArmErrorHandler(label);
 }
 
-int Console::LeaveHandlerAt(int label) {
+LabelId Console::LeaveHandlerAt(LabelId label) {
   Boundary();
   return events_.LeaveHandlerAt(label);
 }
@@ -139,13 +139,13 @@ void Console::EndProgram() {
   lifecycle_.EndProgram();
 }
 
-void Console::EnterLabel(int line, uint16_t label_index) {
+void Console::EnterLabel(int line, LabelId label) {
   // Each label's statements get addresses of their own in the code segment.
-  place_ = Place{line, kCodeSegment, static_cast<uint16_t>(label_index * 0x100)};
+  place_ = Place{line, kCodeSegment, static_cast<uint16_t>(static_cast<uint16_t>(label) * 0x100)};
   events_.Check();
 }
 
-int Console::Trap(const RuntimeError& error) {
+LabelId Console::Trap(const RuntimeError& error) {
   // Nothing of the abandoned statement stays: no printer selection, no cursor.
   printer_.EndStatement();
   screen_.ShowCursor(CursorShape::Hidden);

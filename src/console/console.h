@@ -11,6 +11,7 @@
 
 #include "console/events.h"
 #include "console/keyboard.h"
+#include "console/label_id.h"
 #include "console/lifecycle.h"
 #include "console/line_input.h"
 #include "console/platform.h"
@@ -62,20 +63,20 @@ class Console {
   void EnableTimerEvent();
   void DisableTimerEvent();
   void ReturnFromHandler();
-  void ArmErrorHandler(int label);
-  int LeaveHandlerAt(int label);
+  void ArmErrorHandler(LabelId label);
+  LabelId LeaveHandlerAt(LabelId label);
   [[noreturn]] void EndProgram();
 
   // --- The runner's side --------------------------------------------------
   // A label begins: its line number and its code address for reports.
-  void EnterLabel(int line, uint16_t label_index);
+  void EnterLabel(int line, LabelId label);
   // A numbered place inside a label.
   void SetLine(int line) { place_.line = line; }
   const Place& place() const { return place_; }
   void RestorePlace(const Place& place) { place_ = place; }
   // A raised error: cleans up what the step left, then the handler label
   // when trapped; untrapped errors are reported and the program ends.
-  int Trap(const RuntimeError& error);
+  LabelId Trap(const RuntimeError& error);
 
   TextScreen& screen() { return screen_; }
   Keyboard& keyboard() { return keyboard_; }

@@ -99,16 +99,16 @@ void Events::ReturnFromHandler() {
   ReturnFromTimerHandler(timer_);
 }
 
-void Events::ArmErrorHandler(int label) { error_.handler = label; }
+void Events::ArmErrorHandler(LabelId label) { error_.handler = label; }
 
-int Events::LeaveHandlerAt(int label) {
+LabelId Events::LeaveHandlerAt(LabelId label) {
   if (!error_.handling) RaiseError(20);
   error_.current_error = 0;
   error_.handling = false;
   return label;
 }
 
-std::optional<int> Events::Trap(uint16_t number) {
+std::optional<LabelId> Events::Trap(uint16_t number) {
   error_.current_error = number;
   if (!IsTrapped(number, error_.handler.has_value(), error_.handling)) {
     error_.handling = false;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "console/label_id.h"
 #include "console/platform.h"
 
 namespace tavo {
@@ -32,7 +33,7 @@ struct TimerTrap {
 
 // The state of error trapping.
 struct ErrorTrap {
-  std::optional<int> handler;  // the armed handler label
+  std::optional<LabelId> handler;  // the armed handler label
   bool handling = false;
   uint16_t current_error = 0;
 };
@@ -65,12 +66,12 @@ class Events final : public InputHooks {
   void ReturnFromHandler();
 
   // Error trapping.
-  void ArmErrorHandler(int label);
+  void ArmErrorHandler(LabelId label);
   // Ends the error handler: the label to go on at; error 20 when none runs.
-  int LeaveHandlerAt(int label);
+  LabelId LeaveHandlerAt(LabelId label);
   // A raised error: the handler label when trapped (handling is then set),
   // nullopt when untrapped. Records the current error either way.
-  std::optional<int> Trap(uint16_t number);
+  std::optional<LabelId> Trap(uint16_t number);
   // The program has begun to end: no event is delivered from now on.
   void BeginEnding() { ending_ = true; }
 
