@@ -13,11 +13,7 @@ constexpr uint8_t kInsertScan = 0x52;
 
 }  // namespace
 
-uint32_t TimerIntervalTicks(int32_t seconds) {
-  const auto n = static_cast<uint32_t>(seconds);
-  const uint32_t remainder = n % 5;
-  return 18 * n + n / 5 + (remainder == 3 || remainder == 4 ? 1 : 0);
-}
+uint32_t TimerIntervalTicks(int32_t seconds) { return TicksInSeconds(static_cast<uint32_t>(seconds)); }
 
 bool TickTimer(TimerTrap& trap) {
   if (!trap.counting || --trap.countdown != 0) return false;

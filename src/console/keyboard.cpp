@@ -40,9 +40,8 @@ bool IsReturnedScan(uint8_t scan) {
   return false;
 }
 
-// The enhanced keyboard marks its grey duplicate keys with E0h or F0h, so
-// those codes never come back as characters, whatever the scan code.
-bool IsExtended(Key key) { return key.character == 0 || key.character == 0xE0 || key.character == 0xF0; }
+// The grey key marks never come back as characters, whatever the scan code.
+bool IsExtended(Key key) { return key.character == 0 || IsGreyKeyMark(key.character); }
 
 std::string TwoDigits(int value) {
   const int v = ((value % 100) + 100) % 100;
@@ -53,9 +52,7 @@ std::string TwoDigits(int value) {
 
 uint32_t SleepTicks(int32_t seconds) {
   if (seconds < 1 || seconds > 131071) return 0;
-  const auto n = static_cast<uint32_t>(seconds);
-  const uint32_t remainder = n % 5;
-  return 18 * n + n / 5 + (remainder == 3 || remainder == 4 ? 1 : 0);
+  return TicksInSeconds(static_cast<uint32_t>(seconds));
 }
 
 std::string KeyStringOf(Key key) {

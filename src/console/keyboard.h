@@ -16,8 +16,17 @@ struct SleepState {
   uint32_t countdown = 0;
 };
 
+// Timer ticks in n whole seconds: 18 a second plus a fifth, rounded to the
+// nearest tick. Pauses and timer events both count this way.
+constexpr uint32_t TicksInSeconds(uint32_t n) {
+  const uint32_t remainder = n % 5;
+  return 18 * n + n / 5 + (remainder == 3 || remainder == 4 ? 1 : 0);
+}
 // Timer ticks for a pause of n seconds; 0 when no countdown is armed.
 uint32_t SleepTicks(int32_t seconds);
+// Whether a character code is one of the two (E0h, F0h) with which the
+// enhanced keyboard marks its grey duplicate keys.
+constexpr bool IsGreyKeyMark(uint8_t character) { return character == 0xE0 || character == 0xF0; }
 // The text of a key as PollKey returns it: "", one code, or 0 and the scan code.
 std::string KeyStringOf(Key key);
 // Date as MM-DD-YYYY, time rounded to the second as HH:MM:SS (24:00:00 allowed).

@@ -21,7 +21,6 @@ namespace {
 constexpr std::size_t kMaxLineLength = 255;
 constexpr std::size_t kMaxGroupKeys = 16;  // typed-ahead characters entered in one go
 constexpr std::size_t kTabColumns = 8;
-constexpr int kWindowRows = 24;            // rows that scroll; row 25 stands apart
 constexpr int kWindowCells = kWindowRows * kScreenColumns;
 constexpr uint16_t kEndOfInput = 62;
 constexpr char kBlank = ' ';
@@ -107,10 +106,9 @@ constexpr std::array kScanEdits = {
 };
 static_assert(kScanEdits.size() == 22);
 
-// The enhanced keyboard marks its grey duplicate keys with E0h or F0h.
-bool IsExtended(Key key) {
-  return key.character == 0 || ((key.character == 0xE0 || key.character == 0xF0) && key.scan != 0);
-}
+// Unlike PollKey, the editor takes a grey key mark without a scan code (typed
+// with Alt on the numeric keypad) as the character it is.
+bool IsExtended(Key key) { return key.character == 0 || (IsGreyKeyMark(key.character) && key.scan != 0); }
 
 // What a key does; scan codes no row names are ignored.
 Edit EditOf(Key key) {

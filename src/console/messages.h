@@ -9,6 +9,9 @@ namespace tavo {
 
 // Message codes: class in the high byte.
 inline constexpr uint16_t kErrorClass = 0x1000;       // + error number 1-255
+// The code of run-time error n's text.
+constexpr uint16_t ErrorCode(uint16_t number) { return static_cast<uint16_t>(kErrorClass + number); }
+inline constexpr uint16_t kNoTextError = ErrorCode(0xFF);  // any number without a text
 inline constexpr uint16_t kRestartNotice = 0x8000;    // "Ricominciare da capo"
 inline constexpr uint16_t kKeyPrompt = 0x8007;
 inline constexpr uint16_t kPieceIn = 0x8008;          // " nel "
@@ -23,11 +26,11 @@ inline constexpr uint16_t kNoFloatingPoint = 0x9A02;  // R6002
 
 // The code page 437 text of a code, if the table has one.
 std::optional<std::string_view> FindMessage(uint16_t code);
-// The text of a code, or that of 10FF for a code without one.
+// The text of a code, or that of kNoTextError for a code without one.
 std::string_view MessageText(uint16_t code);
 // The text of run-time error n (1-255).
 inline std::string_view ErrorText(uint16_t number) {
-  return MessageText(static_cast<uint16_t>(kErrorClass + number));
+  return MessageText(ErrorCode(number));
 }
 
 }  // namespace tavo

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <variant>
 
+#include "console/platform.h"
+
 namespace tavo {
 
 class TextScreen;
@@ -27,7 +29,7 @@ class ScreenChannel final : public OutputChannel {
  public:
   explicit ScreenChannel(TextScreen& screen) : screen_(screen) {}
   int Column() override;
-  int Width() override { return 80; }
+  int Width() override { return kScreenColumns; }
   void SendText(std::string_view text) override;
   void EndLine() override;
   void EndStatement() override {}

@@ -5,7 +5,6 @@
 namespace tavo {
 namespace {
 
-constexpr int kPrinterWidth = 80;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kBackspace = 8;

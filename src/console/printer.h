@@ -11,6 +11,9 @@
 
 namespace tavo {
 
+// The printer's line: the 81st character starts a new one.
+inline constexpr int kPrinterWidth = 80;
+
 class PrinterChannel final : public OutputChannel, public EchoTarget {
  public:
   explicit PrinterChannel(Platform& platform) : platform_(platform) {}
@@ -19,7 +22,7 @@ class PrinterChannel final : public OutputChannel, public EchoTarget {
   void Select() { selected_ = true; }
   bool selected() const { return selected_; }
   int Column() override { return column_; }
-  int Width() override { return 80; }
+  int Width() override { return kPrinterWidth; }
   // Sends each character; raises the device's error at the failing byte.
   void SendText(std::string_view text) override;
   // Carriage return and line feed; the column becomes 0.

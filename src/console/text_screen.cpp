@@ -6,7 +6,6 @@
 namespace tavo {
 namespace {
 
-constexpr int kWindowBottom = 24;  // rows 1-24 scroll; row 25 stands apart
 constexpr uint8_t kBlank = 0x20;
 
 // Optional 16-bit arguments above their limit (or above 255) are refused.
@@ -32,7 +31,7 @@ void TextScreen::TakeSystemCursor() {
 
 void TextScreen::Start() {
   if (row_ >= kScreenRows) {
-    row_ = kWindowBottom;
+    row_ = kWindowRows;
     ScrollUp();
   }
   BlankBottomRow();
@@ -40,7 +39,7 @@ void TextScreen::Start() {
 }
 
 void TextScreen::ClearScreen() {
-  for (int row = 1; row <= kWindowBottom; ++row) BlankRow(row, attribute_);
+  for (int row = 1; row <= kWindowRows; ++row) BlankRow(row, attribute_);
   SetPosition(1, 1);
 }
 
@@ -82,8 +81,8 @@ void TextScreen::NewLine() {
 void TextScreen::NewLineQuiet() {
   if (redirected_) platform_.WriteStdout("\r\n");
   column_ = 1;
-  if (row_ == kScreenRows) row_ = kWindowBottom;
-  if (row_ < kWindowBottom) {
+  if (row_ == kScreenRows) row_ = kWindowRows;
+  if (row_ < kWindowRows) {
     ++row_;
   } else if (!redirected_) {
     ScrollUp();
@@ -93,7 +92,7 @@ void TextScreen::NewLineQuiet() {
 
 int TextScreen::CursorRow() const {
   if (column_ <= kScreenColumns) return row_;
-  return row_ < kWindowBottom ? row_ + 1 : kWindowBottom;
+  return row_ < kWindowRows ? row_ + 1 : kWindowRows;
 }
 
 int TextScreen::CursorColumn() const { return column_ <= kScreenColumns ? column_ : 1; }
@@ -192,7 +191,7 @@ void TextScreen::WriteControl(uint8_t code) {
     case 28: CursorRight(); break;
     case 29: CursorLeft(); break;
     case 30: if (row_ != 1 && row_ != kScreenRows) --row_; break;
-    case 31: if (row_ < kWindowBottom) ++row_; break;
+    case 31: if (row_ < kWindowRows) ++row_; break;
     default: break;
   }
 }
@@ -200,7 +199,7 @@ void TextScreen::WriteControl(uint8_t code) {
 void TextScreen::CursorRight() {
   if (column_ < kScreenColumns) {
     ++column_;
-  } else if (row_ < kWindowBottom) {
+  } else if (row_ < kWindowRows) {
     ++row_;
     column_ = 1;
   }
@@ -255,7 +254,7 @@ void TextScreen::BlankRow(int row, uint8_t attribute) {
   for (int column = 1; column <= kScreenColumns; ++column) StoreCell(row, column, kBlank, attribute);
 }
 
-void TextScreen::ScrollUp() { ScrollRowsUp(kWindowBottom, attribute_); }
+void TextScreen::ScrollUp() { ScrollRowsUp(kWindowRows, attribute_); }
 
 void TextScreen::ScrollRowsUp(int last_row, uint8_t fill) {
   auto video = platform_.Video();

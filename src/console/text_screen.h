@@ -18,6 +18,9 @@ class EchoTarget {
   virtual void EchoCharacter(uint8_t code) = 0;
 };
 
+// Rows 1-24 form the window that scrolls; row 25 stands apart.
+inline constexpr int kWindowRows = 24;
+
 // The attribute byte of a colour pair: blink bit from a foreground of 16 or more.
 constexpr uint8_t Attribute(int foreground, int background) {
   return static_cast<uint8_t>((foreground & 15) + 16 * (background & 7) + (foreground >= 16 ? 128 : 0));
