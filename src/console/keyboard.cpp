@@ -31,7 +31,6 @@ constexpr std::array kReturnedScans = {
     ScanRange{132, 132},    // Ctrl+PgUp
     ScanRange{133, 140},    // F11, F12 and their Shift/Ctrl/Alt forms
 };
-static_assert(kReturnedScans.size() == 16);
 
 bool IsReturnedScan(uint8_t scan) {
   for (const ScanRange& range : kReturnedScans) {

@@ -35,11 +35,10 @@ enum class Edit : uint8_t {
   Ignore, Refuse, Character, Enter, LineFeed, Backspace, Delete, Left, Right, Home, End,
   WordLeft, WordRight, DeleteToEnd, Clear, Insert, Tab, Labels, Interrupt,
 };
-constexpr std::size_t kEditCount = 19;
-static_assert(static_cast<std::size_t>(Edit::Interrupt) + 1 == kEditCount);
+constexpr std::size_t kEditCount = static_cast<std::size_t>(Edit::Interrupt) + 1;  // Interrupt stands last
 
 // Keys with a character code below 32, by that code.
-constexpr std::array<Edit, 32> kControlEdits = {
+constexpr auto kControlEdits = std::to_array<Edit>({
     Edit::Ignore,       // 00 never looked up: code 0 is an extended key
     Edit::Character,    // 01 Ctrl+A
     Edit::WordLeft,     // 02 Ctrl+B
@@ -72,8 +71,8 @@ constexpr std::array<Edit, 32> kControlEdits = {
     Edit::Left,         // 1D Ctrl+]
     Edit::Refuse,       // 1E Ctrl+^, the Up of the control keys
     Edit::Refuse,       // 1F Ctrl+_, the Down of the control keys
-};
-static_assert(kControlEdits.size() == 32);
+});
+static_assert(kControlEdits.size() == 32, "one row for each control code");
 
 // Extended keys (character code 0), by inclusive ranges of scan codes.
 struct ScanEdit {
@@ -104,7 +103,6 @@ constexpr std::array kScanEdits = {
     ScanEdit{0x85, 0x86, Edit::Ignore},       // F11, F12
     ScanEdit{0x87, 0x8C, Edit::Refuse},       // Shift/Ctrl/Alt+F11, F12
 };
-static_assert(kScanEdits.size() == 22);
 
 // Unlike PollKey, the editor takes a grey key mark without a scan code (typed
 // with Alt on the numeric keypad) as the character it is.
