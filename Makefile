@@ -2,12 +2,14 @@
 # make run    builds it and starts it
 # make test   builds everything and runs every test
 # make bench  builds and runs the benchmarks
+# make deb    builds the Debian package build/tavo_<version>_<arch>.deb
 
 BUILD   ?= build
-DEBS    := cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libbenchmark-dev
+DEBS    := cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libbenchmark-dev \
+           dpkg-dev groff-base man-db
 CMAKE_FLAGS ?=
 
-.PHONY: all run test bench deps clean
+.PHONY: all run test bench deb deps clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target tavo
@@ -22,6 +24,10 @@ test: $(BUILD)/build.ninja
 bench: $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 	./$(BUILD)/tavo_bench
+
+deb: $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+	cd $(BUILD) && cpack -G DEB
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
