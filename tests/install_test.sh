@@ -50,7 +50,7 @@ check_prefix() {
 # Renders a page with every warning on: nothing may come out on stderr.
 render_cleanly() {
   local page=$1 errors
-  errors=$(groff -man -ww -z "$page" 2>&1 >/dev/null)
+  errors=$( { groff -man -ww -z "$page" && groff -man -ww -Tutf8 -z "$page"; } 2>&1 >/dev/null)
   [ -z "$errors" ] || fail "groff warns about $page:"$'\n'"$errors"
 }
 
