@@ -2,12 +2,18 @@
 # make run    builds it and starts it
 # make test   builds everything and runs every test
 # make bench  builds and runs the benchmarks
+# make deb    builds the Debian package build/tavo_<version>_<arch>.deb
+# make screenshots  draws the README's pictures of the screens again (docs/*.png)
 
 BUILD   ?= build
-DEBS    := cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libbenchmark-dev
+DEBS    := cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libbenchmark-dev \
+           dpkg-dev groff-base man-db
 CMAKE_FLAGS ?=
+# Only for make screenshots: zlib for the PNG files, and the VGA console font.
+SHOT_DEBS := zlib1g-dev console-setup-linux
+SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
 
-.PHONY: all run test bench deps clean
+.PHONY: all run test bench deb screenshots deps clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target tavo
@@ -22,6 +28,17 @@ test: $(BUILD)/build.ninja
 bench: $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 	./$(BUILD)/tavo_bench
+
+deb: $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+	cd $(BUILD) && cpack -G DEB
+
+# Configures again, so that a zlib installed just now is found.
+screenshots: $(BUILD)/build.ninja
+	$(MAKE) deps DEBS="$(DEBS) $(SHOT_DEBS)"
+	cmake -S . -B $(BUILD)
+	cmake --build $(BUILD) --target tavo_screenshots
+	./$(BUILD)/tavo_screenshots $(SHOT_FONT) docs
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)

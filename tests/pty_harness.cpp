@@ -73,6 +73,11 @@ int PcColor(VTermColor color, bool foreground) {
   return -1;
 }
 
+uint32_t Rgb24(const VTermScreen* screen, VTermColor color) {
+  vterm_screen_convert_color_to_rgb(screen, &color);
+  return static_cast<uint32_t>(color.rgb.red) << 16 | static_cast<uint32_t>(color.rgb.green) << 8 | color.rgb.blue;
+}
+
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 void SetCloseOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
@@ -397,6 +402,9 @@ CellLook Session::Cell(int row, int column) const {
   }
   look.foreground = PcColor(cell.fg, true);
   look.background = PcColor(cell.bg, false);
+  look.foreground_rgb = Rgb24(screen_, cell.fg);
+  look.background_rgb = Rgb24(screen_, cell.bg);
+  if (cell.attrs.reverse != 0) std::swap(look.foreground_rgb, look.background_rgb);
   return look;
 }
 

@@ -62,6 +62,10 @@ struct CellLook {
   std::string text;  // UTF-8 of the cell's character, " " for an empty cell
   int foreground = -1;
   int background = -1;
+  // The colours the emulator shows, as 0xRRGGBB: default colours resolved
+  // and reverse video applied.
+  uint32_t foreground_rgb = 0;
+  uint32_t background_rgb = 0;
 };
 
 // The terminal modes that matter for handing a terminal back.

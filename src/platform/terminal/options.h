@@ -1,0 +1,48 @@
+// The command line: no argument runs the program; --help and --version
+// answer on standard output and end; anything else is refused before the
+// terminal is touched.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tavo {
+
+// Exit statuses of the command line itself.
+inline constexpr int kExitUsage = 2;         // an argument that is not an option
+inline constexpr int kExitWriteFailed = 1;   // the answer could not be written
+
+enum class OptionAction {
+  Run,      // no argument: the program starts
+  Help,     // --help
+  Version,  // --version
+  Refuse,   // anything else
+};
+
+// What the command line asks for, and the first argument refused.
+struct OptionDecision {
+  OptionAction action = OptionAction::Run;
+  std::string_view refused;
+};
+
+// Decides from the arguments after the program name. An unknown argument
+// anywhere refuses the whole line; otherwise --help wins over --version.
+OptionDecision DecideOptions(std::span<const std::string_view> arguments);
+
+// The usage text that --help prints.
+std::string_view UsageText();
+
+// The one line that --version prints, with its line end.
+std::string VersionText();
+
+// The one line written to standard error for a refused argument, with its
+// line end; bytes that a terminal would act on are shown as \xNN.
+std::string RefusalText(std::string_view argument);
+
+// Handles the command line: nullopt when the program is to run, otherwise
+// the exit status after the answer has been written.
+std::optional<int> HandleOptions(int argc, const char* const* argv);
+
+}  // namespace tavo
