@@ -368,7 +368,7 @@ struct OverflowCase {
 };
 
 TEST_F(FlowTest, OverflowInTheCalculationAsksForTheHoursAgain) {
-  // Step 9 (1E+37 kWh at 251 lire) and step 8 (1E+35 kW for 1E+38 hours).
+  // The cost overflows (1E+37 kWh at 251 lire), or the energy does (1E+35 kW for 1E+38 hours).
   const OverflowCase cases[] = {{"1E30", "1E10"}, {"1E38", "1E38"}};
   for (const OverflowCase& c : cases) {
     SCOPED_TRACE(c.watts);

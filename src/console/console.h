@@ -74,7 +74,7 @@ class Console {
   void SetLine(int line) { place_.line = line; }
   const Place& place() const { return place_; }
   void RestorePlace(const Place& place) { place_ = place; }
-  // A raised error: cleans up what the step left, then the handler label
+  // A raised error: cleans up what the statement left, then the handler label
   // when trapped; untrapped errors are reported and the program ends.
   LabelId Trap(const RuntimeError& error);
 

@@ -30,7 +30,7 @@ class Lifecycle {
             PrinterChannel& printer)
       : platform_(platform), screen_(screen), keyboard_(keyboard), events_(events), printer_(printer) {}
 
-  // Everything before the first step of the flow. May report error 7.
+  // Everything before the first label runs. May report error 7.
   void StartUp();
   // Normal end: no text, exit code 0.
   [[noreturn]] void EndProgram();

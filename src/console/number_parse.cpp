@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace tavo {
@@ -21,10 +22,10 @@ constexpr int64_t kMaxExponent = 400;
 constexpr int64_t kMinExponent = -400;
 constexpr int64_t kExponentLimit = 1000000000;  // saturation of typed exponents
 
-// Blanks skipped before and after the number (steps 1 and 6).
+// Blanks skipped before and after the number.
 bool IsOuterBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// Blanks ignored inside a decimal number (step 3).
+// Blanks ignored inside a decimal number.
 bool IsInnerBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -57,7 +58,7 @@ class Scanner {
     while (!AtEnd() && IsInnerBlank(Peek())) Advance();
   }
 
-  // Step 6: only blanks, tabs and line feeds may follow the number.
+  // Only blanks, tabs and line feeds may follow the number.
   Conversion Finish(float value) {
     SkipOuterBlanks();
     return AtEnd() ? Value(value) : Refusal();
@@ -81,7 +82,7 @@ bool WholeNumberFits(bool negative, const std::string& digits, int64_t zeros, in
   return negative ? -magnitude >= low : magnitude <= high;
 }
 
-// Step 2: a whole number in base 16 or 8 after the "&".
+// A whole number in base 16 or 8 after the "&".
 Conversion ConvertBased(Scanner& scanner) {
   scanner.Advance();  // the "&"
   int base = 8;
@@ -106,7 +107,7 @@ Conversion ConvertBased(Scanner& scanner) {
   const int32_t number = value <= 0xFFFFu ? static_cast<int16_t>(static_cast<uint16_t>(value))
                                           : static_cast<int32_t>(static_cast<uint32_t>(value));
 
-  // Step 5: type marks.
+  // Any type mark; "%" needs the 16-bit range.
   switch (scanner.Peek()) {
     case '%':
       if (number < -32768 || number > 32767) return Failure(kTypeMismatch);
@@ -123,105 +124,114 @@ Conversion ConvertBased(Scanner& scanner) {
   return scanner.Finish(static_cast<float>(number));
 }
 
-// Steps 3 to 6 for a decimal number.
-Conversion ConvertDecimal(Scanner& scanner) {
-  scanner.SkipInnerBlanks();  // a carriage return left by step 1
+// The mantissa of a decimal number: value = significant * 10^(scale + exponent).
+struct Mantissa {
   bool negative = false;
-  if (scanner.Peek() == '+' || scanner.Peek() == '-') {
-    negative = scanner.Peek() == '-';
-    scanner.Advance();
-  }
-
-  // The mantissa: value = significant * 10^(scale + exponent).
   std::string significant;  // at most 18 digits, the first one not 0
   int64_t scale = 0;
   bool any_digit = false;
   bool point = false;
+};
+
+// Takes one mantissa digit.
+void AddDigit(Mantissa& m, char c) {
+  m.any_digit = true;
+  if (m.significant.empty() && c == '0') {
+    if (m.point) --m.scale;  // a leading zero after the point
+  } else if (m.significant.size() < kMaxSignificantDigits) {
+    m.significant += c;
+    if (m.point) --m.scale;
+  } else if (!m.point) {
+    ++m.scale;  // beyond 18 digits, before the point: only the magnitude
+  }  // beyond 18 digits, after the point: ignored
+}
+
+// The sign and the digits with at most one point, blanks ignored.
+Mantissa ScanMantissa(Scanner& scanner) {
+  Mantissa m;
+  if (scanner.Peek() == '+' || scanner.Peek() == '-') {
+    m.negative = scanner.Peek() == '-';
+    scanner.Advance();
+  }
   for (;;) {
     scanner.SkipInnerBlanks();
     const char c = scanner.Peek();
     if (scanner.AtEnd()) break;
     if (IsDigit(c)) {
-      any_digit = true;
-      if (significant.empty() && c == '0') {
-        if (point) --scale;  // a leading zero after the point
-      } else if (significant.size() < kMaxSignificantDigits) {
-        significant += c;
-        if (point) --scale;
-      } else if (!point) {
-        ++scale;  // beyond 18 digits, before the point: only the magnitude
-      }  // beyond 18 digits, after the point: ignored
-    } else if (c == '.' && !point) {
-      point = true;
+      AddDigit(m, c);
+    } else if (c == '.' && !m.point) {
+      m.point = true;
     } else {
       break;  // also a second "."
     }
     scanner.Advance();
   }
+  if (!m.any_digit) m.negative = false;  // no mantissa digit: 0, and positive
+  return m;
+}
 
-  // The exponent.
-  bool has_exponent = false;
-  int64_t exponent = 0;
+// The exponent after E or D (either case), saturated; nullopt when none.
+std::optional<int64_t> ScanExponent(Scanner& scanner) {
   const char letter = scanner.Peek();
-  if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
-    has_exponent = true;
+  if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return std::nullopt;
+  scanner.Advance();
+  scanner.SkipInnerBlanks();
+  bool negative = false;
+  if (scanner.Peek() == '+' || scanner.Peek() == '-') {
+    negative = scanner.Peek() == '-';
     scanner.Advance();
+  }
+  int64_t exponent = 0;
+  for (;;) {
     scanner.SkipInnerBlanks();
-    bool exponent_negative = false;
-    if (scanner.Peek() == '+' || scanner.Peek() == '-') {
-      exponent_negative = scanner.Peek() == '-';
-      scanner.Advance();
-    }
-    for (;;) {
-      scanner.SkipInnerBlanks();
-      if (scanner.AtEnd() || !IsDigit(scanner.Peek())) break;
-      exponent = exponent * 10 + (scanner.Peek() - '0');
-      if (exponent > kExponentLimit) exponent = kExponentLimit;
-      scanner.Advance();
-    }
-    if (exponent_negative) exponent = -exponent;
+    if (scanner.AtEnd() || !IsDigit(scanner.Peek())) break;
+    exponent = exponent * 10 + (scanner.Peek() - '0');
+    if (exponent > kExponentLimit) exponent = kExponentLimit;
+    scanner.Advance();
   }
-  if (!any_digit) negative = false;  // no mantissa digit: 0, and positive
+  return negative ? -exponent : exponent;
+}
 
-  // Step 4: nearest double, then nearest single.
+// The nearest double, then the nearest single, with the mantissa's sign;
+// nullopt when the value overflows.
+std::optional<float> RoundToSingle(const Mantissa& m, int64_t exponent) {
   float value = 0.0f;
-  if (!significant.empty()) {
-    const int64_t power = scale + exponent;  // of the last significant digit
-    if (power > kMaxExponent) return Failure(kOverflow);
+  if (!m.significant.empty()) {
+    const int64_t power = m.scale + exponent;  // of the last significant digit
+    if (power > kMaxExponent) return std::nullopt;
     if (power >= kMinExponent) {
-      const std::string text = significant + "e" + std::to_string(power);
+      const std::string text = m.significant + "e" + std::to_string(power);
       const double rounded = std::strtod(text.c_str(), nullptr);  // correctly rounded
-      if (std::isinf(rounded)) return Failure(kOverflow);
+      if (std::isinf(rounded)) return std::nullopt;
       value = static_cast<float>(rounded);
-      if (std::isinf(value)) return Failure(kOverflow);
+      if (std::isinf(value)) return std::nullopt;
     }
   }
-  if (negative) value = -value;
+  return m.negative ? -value : value;
+}
 
-  // Step 5: type marks.
-  const bool whole = !point && !has_exponent;
-  switch (scanner.Peek()) {
-    case '%':
-      if (!whole || !WholeNumberFits(negative, significant, scale, -32768, 32767)) {
-        return Failure(kTypeMismatch);
-      }
-      scanner.Advance();
-      break;
-    case '&':
-      if (!whole ||
-          !WholeNumberFits(negative, significant, scale, -2147483648LL, 2147483647LL)) {
-        return Failure(kTypeMismatch);
-      }
-      scanner.Advance();
-      break;
-    case '!':
-    case '#':
-      scanner.Advance();
-      break;
-    default:
-      break;
+// Takes a type mark after a decimal number. "%" and "&" need a whole number
+// (no point, no exponent) in the range of their type: error 13 otherwise.
+std::optional<uint16_t> TakeDecimalMark(Scanner& scanner, const Mantissa& m, bool whole) {
+  const char mark = scanner.Peek();
+  if (mark == '%' || mark == '&') {
+    const int64_t low = mark == '%' ? -32768 : -2147483648LL;
+    const int64_t high = mark == '%' ? 32767 : 2147483647LL;
+    if (!whole || !WholeNumberFits(m.negative, m.significant, m.scale, low, high)) return kTypeMismatch;
   }
-  return scanner.Finish(value);
+  if (mark == '%' || mark == '&' || mark == '!' || mark == '#') scanner.Advance();
+  return std::nullopt;
+}
+
+// A decimal number: mantissa, exponent, rounding, type mark, then only blanks.
+Conversion ConvertDecimal(Scanner& scanner) {
+  scanner.SkipInnerBlanks();  // a carriage return that the outer blanks left
+  const Mantissa mantissa = ScanMantissa(scanner);
+  const std::optional<int64_t> exponent = ScanExponent(scanner);
+  const std::optional<float> value = RoundToSingle(mantissa, exponent.value_or(0));
+  if (!value) return Failure(kOverflow);
+  if (const auto error = TakeDecimalMark(scanner, mantissa, !mantissa.point && !exponent)) return Failure(*error);
+  return scanner.Finish(*value);
 }
 
 }  // namespace

@@ -18,14 +18,14 @@ struct Conversion {
 
 // Converts a typed line of code page 437 bytes.
 //
-// Choices where the rules leave room (each covered by the tests):
+// How it treats the unusual lines (each covered by the tests):
 //  - A hexadecimal or octal number of more than 32 bits (leading zeros do not
 //    count) fails with error 6, "Overflow". "&", "&H" or "&O" without digits
 //    is 0.
 //  - In a decimal number blanks, tabs, line feeds and carriage returns are
 //    ignored everywhere from its first character on (the sign, or a carriage
-//    return that step 1 did not skip), also between the number and its type
-//    mark: "7 !" is 7, "\r5" is 5. A hexadecimal or octal number ends at the
+//    return, which the leading blanks do not include), also between the
+//    number and its type mark: "7 !" is 7, "\r5" is 5. A hexadecimal or octal number ends at the
 //    first character that is not one of its digits, so "&HFF !" is refused.
 //  - "%" and "&" after a hexadecimal or octal number test the value after the
 //    16/32-bit sign rule ("&HFFFF%" is -1, "&H10000%" fails with error 13).

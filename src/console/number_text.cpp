@@ -60,11 +60,90 @@ class Decimal {
   std::vector<uint32_t> limbs_;
 };
 
-void StripTrailingZeros(std::string& digits, int& p) {
-  while (digits.size() > 1 && digits.back() == '0') {
-    digits.pop_back();
-    ++p;
+// A positive value as digits * 10^p, the digits without trailing zeros.
+struct DecimalDigits {
+  std::string digits;
+  int p = 0;
+};
+
+void StripTrailingZeros(DecimalDigits& d) {
+  while (d.digits.size() > 1 && d.digits.back() == '0') {
+    d.digits.pop_back();
+    ++d.p;
   }
+}
+
+// The first 16 significant digits, by truncation, of the exact decimal
+// expansion of m * 2^e: m * 2^e itself when e >= 0, m * 5^-e * 10^e when e < 0.
+DecimalDigits ExactDigits(uint32_t m, int e) {
+  Decimal whole(m);
+  DecimalDigits d;
+  if (e >= 0) {
+    whole.MultiplyByPower(2, e, uint32_t{1} << 30, 30);
+  } else {
+    whole.MultiplyByPower(5, -e, 1220703125u, 13);  // 5^13
+    d.p = e;
+  }
+  d.digits = whole.Digits();
+  if (d.digits.size() > 16) {
+    d.p += static_cast<int>(d.digits.size()) - 16;
+    d.digits.resize(16);
+  }
+  StripTrailingZeros(d);
+  return d;
+}
+
+// At most 7 digits, rounded on the 8th, ties away from zero.
+void RoundToSeven(DecimalDigits& d) {
+  if (d.digits.size() <= 7) return;
+  const bool round_up = d.digits[7] >= '5';
+  d.p += static_cast<int>(d.digits.size()) - 7;
+  uint32_t value = 0;
+  for (size_t i = 0; i < 7; ++i) value = value * 10 + static_cast<uint32_t>(d.digits[i] - '0');
+  if (round_up) ++value;
+  if (value > 9999999) {  // carry out of 9999999
+    value = 1;
+    d.p += 7;
+  }
+  d.digits = WholeDigits(value);
+  StripTrailingZeros(d);
+}
+
+// Without an exponent: "125", "1.5", ".0025", "1500".
+std::string PlainForm(const DecimalDigits& d) {
+  const int length = static_cast<int>(d.digits.size()) + d.p;  // digits before the point
+  if (d.p >= 0) return d.digits + std::string(static_cast<size_t>(d.p), '0');
+  if (length > 0) {
+    return d.digits.substr(0, static_cast<size_t>(length)) + '.' + d.digits.substr(static_cast<size_t>(length));
+  }
+  return '.' + std::string(static_cast<size_t>(-length), '0') + d.digits;
+}
+
+// With an exponent of at least two digits: "1.234568E+07", "1E-08".
+std::string ExponentForm(const DecimalDigits& d) {
+  const int n = static_cast<int>(d.digits.size());
+  std::string text(1, d.digits[0]);
+  if (n > 1) text += '.' + d.digits.substr(1);
+  const int exponent = d.p + n - 1;
+  text += exponent < 0 ? "E-" : "E+";
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  if (magnitude < 10) text += '0';
+  return text + WholeDigits(static_cast<uint64_t>(magnitude));
+}
+
+// The plain form while it needs no more than 7 digits before the point and
+// 7 places after it, else the exponent form.
+std::string Format(const DecimalDigits& d) {
+  const int length = static_cast<int>(d.digits.size()) + d.p;
+  return d.p >= -7 && length <= 7 ? PlainForm(d) : ExponentForm(d);
+}
+
+// The texts of the infinities and NaNs, by their bits.
+std::string NonFiniteText(uint32_t bits) {
+  const std::string sign = (bits >> 31) != 0 ? "-" : " ";
+  if ((bits & 0x7FFFFF) == 0) return sign + "1.#INF";
+  if (bits == 0xFFC00000u) return "-1.#IND";
+  return sign + "1.#NAN";
 }
 
 }  // namespace
@@ -73,82 +152,18 @@ std::string NumberText(float x) {
   const uint32_t bits = std::bit_cast<uint32_t>(x);
   const uint32_t exponent_field = (bits >> 23) & 0xFF;
   const uint32_t fraction = bits & 0x7FFFFF;
-  const bool sign_bit = (bits >> 31) != 0;
+  if (exponent_field == 0xFF) return NonFiniteText(bits);
 
-  if (exponent_field == 0xFF) {
-    const std::string sign = sign_bit ? "-" : " ";
-    if (fraction == 0) return sign + "1.#INF";
-    if (bits == 0xFFC00000u) return "-1.#IND";
-    return sign + "1.#NAN";
-  }
+  // The sign position: a blank for positive numbers and for zeros.
+  const std::string sign = x < 0.0f ? "-" : " ";
+  if (fraction == 0 && exponent_field == 0) return sign + "0";
 
-  // Step 1 and 2: the sign position; zero (also negative zero).
-  std::string text = x < 0.0f ? "-" : " ";
-  if (fraction == 0 && exponent_field == 0) return text + "0";
-
-  // Step 3: the exact decimal expansion. |x| = m * 2^e, so |x| = m * 2^e when
-  // e >= 0, and m * 5^-e * 10^e when e < 0.
+  // |x| = m * 2^e.
   const uint32_t m = exponent_field == 0 ? fraction : (fraction | 0x800000u);
   const int e = exponent_field == 0 ? -149 : static_cast<int>(exponent_field) - 150;
-  Decimal whole(m);
-  int p = 0;
-  if (e >= 0) {
-    whole.MultiplyByPower(2, e, uint32_t{1} << 30, 30);
-  } else {
-    whole.MultiplyByPower(5, -e, 1220703125u, 13);  // 5^13
-    p = e;
-  }
-  std::string digits = whole.Digits();
-  if (digits.size() > 16) {  // first 16 significant digits, by truncation
-    p += static_cast<int>(digits.size()) - 16;
-    digits.resize(16);
-  }
-  StripTrailingZeros(digits, p);
-
-  // Step 4: at most 7 digits, rounded on the 8th, ties away from zero.
-  if (digits.size() > 7) {
-    const bool round_up = digits[7] >= '5';
-    p += static_cast<int>(digits.size()) - 7;
-    uint32_t value = 0;
-    for (size_t i = 0; i < 7; ++i) value = value * 10 + static_cast<uint32_t>(digits[i] - '0');
-    if (round_up) ++value;
-    if (value > 9999999) {  // carry out of 9999999
-      value = 1;
-      p += 7;
-    }
-    digits = WholeDigits(value);
-    StripTrailingZeros(digits, p);
-  }
-
-  // Steps 5 to 7: plain or exponent form.
-  const int n = static_cast<int>(digits.size());
-  const int length = n + p;  // digits before the decimal point
-  if (p >= -7 && length <= 7) {
-    if (p >= 0) {
-      text += digits;
-      text.append(static_cast<size_t>(p), '0');
-    } else if (length > 0) {
-      text += digits.substr(0, static_cast<size_t>(length));
-      text += '.';
-      text += digits.substr(static_cast<size_t>(length));
-    } else {
-      text += '.';
-      text.append(static_cast<size_t>(-length), '0');
-      text += digits;
-    }
-  } else {
-    text += digits[0];
-    if (n > 1) {
-      text += '.';
-      text += digits.substr(1);
-    }
-    const int exponent = p + n - 1;
-    text += exponent < 0 ? "E-" : "E+";
-    const int magnitude = exponent < 0 ? -exponent : exponent;
-    if (magnitude < 10) text += '0';
-    text += WholeDigits(static_cast<uint64_t>(magnitude));
-  }
-  return text;
+  DecimalDigits d = ExactDigits(m, e);
+  RoundToSeven(d);
+  return sign + Format(d);
 }
 
 }  // namespace tavo
