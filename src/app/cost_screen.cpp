@@ -26,23 +26,23 @@ constexpr InputOptions kPromptAlone{.no_question_mark = true, .stay_on_line = tr
 Label Flow::CostScreen() {
   for (int row = 4; row <= 22; ++row) {
     con.MoveCursor(row, kKeep);
-    con.SetColor(1, 9);
+    con.SetColor(pc::Blue, pc::LightBlue);
     con.Print({{Repeat(78, kFullBlock), EndOfLine}});
   }
   con.MoveCursor(5, 1);
-  con.SetColor(1, 11);
+  con.SetColor(pc::Blue, pc::LightCyan);
   con.Print({{Repeat(15, ' ') + "Calcolo del costo del consumo di energia elettrica" + Repeat(15, ' '), EndOfLine}});
   con.MoveCursor(8, 65);
-  con.SetColor(0, 0);
+  con.SetColor(pc::Black, pc::Black);
   con.Print({{"", Semicolon}, {Repeat(5, kFullBlock), EndOfLine}});
   con.MoveCursor(8, 5);
-  con.SetColor(11, 0);
+  con.SetColor(pc::LightCyan, pc::Black);
   power_watts = con.InputNumber(kWattsPrompt, kPromptAlone);
   con.MoveCursor(9, 65);
-  con.SetColor(0, 0);
+  con.SetColor(pc::Black, pc::Black);
   con.Print({{"", Semicolon}, {Repeat(5, kFullBlock), EndOfLine}});
   con.MoveCursor(9, 5);
-  con.SetColor(11, 0);
+  con.SetColor(pc::LightCyan, pc::Black);
   use_hours = con.InputNumber(kHoursPrompt, kPromptAlone);
   for (;;) {
     try {
@@ -64,45 +64,45 @@ Label Flow::CostScreen() {
   }
   for (int row = 15; row <= 18; ++row) {
     con.MoveCursor(row, 25);
-    con.SetColor(0);
+    con.SetColor(pc::Black);
     con.Print({{Repeat(30, kFullBlock), EndOfLine}});
   }
   con.MoveCursor(14, 25);
-  con.SetColor(7, 1);
+  con.SetColor(pc::LightGrey, pc::Blue);
   con.Print({{"Risultati: ", EndOfLine}});
   con.MoveCursor(15, 25);
-  con.SetColor(14, 8);
+  con.SetColor(pc::Yellow, pc::DarkGrey);
   con.Print({{"Watt: ", Comma}, {power_watts, EndOfLine}});
   con.MoveCursor(16, 25);
-  con.SetColor(14, 8);
+  con.SetColor(pc::Yellow, pc::DarkGrey);
   con.Print({{"Tempo: ", Comma}, {use_hours, EndOfLine}});
   con.MoveCursor(17, 25);
-  con.SetColor(14, 8);
+  con.SetColor(pc::Yellow, pc::DarkGrey);
   con.Print({{"Kilowattora: ", Comma}, {energy_kwh, EndOfLine}});
   con.MoveCursor(18, 25);
-  con.SetColor(14, 8);
+  con.SetColor(pc::Yellow, pc::DarkGrey);
   con.Print({{"Costo: ", Comma}, {cost_lire, EndOfLine}});
   // Over the last zone blank and the cost's sign position: a negative cost
   // loses its minus sign here.
   con.MoveCursor(18, 42);
-  con.SetColor(14, 8);
+  con.SetColor(pc::Yellow, pc::DarkGrey);
   con.Print({{"£."_cp437, EndOfLine}});
   con.MoveCursor(18, 55);
-  con.SetColor(0, 1);
+  con.SetColor(pc::Black, pc::Blue);
   con.Print({{"iva del 10% compresa", EndOfLine}});
   con.SetLine(19);
   con.MoveCursor(20, kKeep);
-  con.SetColor(0, 2);
+  con.SetColor(pc::Black, pc::Green);
   con.Print({{Repeat(2, ' ') + "Vuoi fare un nuovo calcolo?" + Repeat(37, ' '), EndOfLine}});
   con.MoveCursor(20, 33);
-  con.SetColor(4);
+  con.SetColor(pc::Red);
   con.Print({{"1=Si", EndOfLine}});
   con.MoveCursor(20, 42);
-  con.SetColor(0);
+  con.SetColor(pc::Black);
   con.Print({{"2=No", EndOfLine}});
   // Runs 8 columns past the green line.
   con.MoveCursor(20, 52);
-  con.SetColor(14);
+  con.SetColor(pc::Yellow);
   con.Print({{"3=Stampa il risultato :", EndOfLine}});
   return Label::ResultKeyLoop;
 }

@@ -32,11 +32,11 @@ Label Flow::PrinterFailure() {
   put_low = 1;
   PutText(put_text, put_high, put_low);
   con.DisableTimerEvent();
-  con.SetColor(0, 0);
+  con.SetColor(pc::Black, pc::Black);
   // Any key, extended ones too, ends the wait; it is not looked at.
   while (con.PollKey().empty()) {
   }
-  con.SetColor(0, 0);
+  con.SetColor(pc::Black, pc::Black);
   return LabelOf(con.LeaveHandlerAt(IdOf(Label::HomeScreen)));
 }
 

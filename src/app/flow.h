@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/pc_color.h"
 
 namespace tavo {
 

@@ -9,50 +9,50 @@ using namespace author;
 
 Label Flow::HomeScreen() {
   con.ClearScreen();
-  con.SetColor(11, 9);
+  con.SetColor(pc::LightCyan, pc::LightBlue);
   con.Print({{Repeat(80, ' '), EndOfLine}});
-  con.SetColor(11, 9);
+  con.SetColor(pc::LightCyan, pc::LightBlue);
   con.Print({{Repeat(38, ' ') + "TAVO" + Repeat(38, ' '), EndOfLine}});
   con.Print({{Repeat(80, ' '), EndOfLine}});
   con.MoveCursor(1, 1);
-  con.SetColor(0, 9);
+  con.SetColor(pc::Black, pc::LightBlue);
   con.Print({{Repeat(80, '\xC4'), EndOfLine}});
   con.MoveCursor(3, 1);
-  con.SetColor(0, 9);
+  con.SetColor(pc::Black, pc::LightBlue);
   con.Print({{Repeat(80, '\xC4'), EndOfLine}});
   for (int row = 4; row <= 22; ++row) con.Print({{Repeat(80, ' '), EndOfLine}});
-  con.SetColor(10, 4);
+  con.SetColor(pc::LightGreen, pc::Red);
   con.Print({{Join({Repeat(20, ' '), "Quarvenzio Sandorio", Repeat(2, ' '), "e-mail: ", author_email, Repeat(11, ' ')}),
               EndOfLine}});
   con.MoveCursor(22, 22);
-  con.SetColor(0, 9);
+  con.SetColor(pc::Black, pc::LightBlue);
   con.Print({{Join({"Sito Internet: ", author_web_url}), EndOfLine}});
   con.MoveCursor(2, 77);
-  con.SetColor(0, 9);
+  con.SetColor(pc::Black, pc::LightBlue);
   con.Print({{"v3.0", EndOfLine}});
   con.MoveCursor(23, 68);
-  con.SetColor(0, 2);
+  con.SetColor(pc::Black, pc::Green);
   con.Print({{"Ora: ", Semicolon}, {con.TimeText(), EndOfLine}});
   con.MoveCursor(23, 4);
-  con.SetColor(0, 2);
+  con.SetColor(pc::Black, pc::Green);
   con.Print({{con.DateText(), EndOfLine}});
   con.MoveCursor(23, 10);
-  con.SetColor(0, 2);
+  con.SetColor(pc::Black, pc::Green);
   con.Print({{con.DateText(), EndOfLine}});
   // The year shown is the real one: the date reads day-month-year.
   con.MoveCursor(23, 13);
-  con.SetColor(0);
+  con.SetColor(pc::Black);
   con.Print({{con.DateText().substr(6), EndOfLine}});
   con.MoveCursor(23, kKeep);
-  con.SetColor(0, 2);
+  con.SetColor(pc::Black, pc::Green);
   con.Print({{"Data: ", EndOfLine}});
   con.MoveCursor(23, 17);
-  con.SetColor(4);
+  con.SetColor(pc::Red);
   con.Print({{Repeat(4, kFullBlock), EndOfLine}});
   con.MoveCursor(23, 78);
-  con.SetColor(4);
+  con.SetColor(pc::Red);
   con.Print({{Repeat(3, kFullBlock), EndOfLine}});
-  BoxLines(9, 26, 10, 0,
+  BoxLines(9, 26, pc::LightGreen, pc::Black,
            {"┌────────────────────────────┐"_cp437, "│  Questo programma è stato  │"_cp437,
             "│  ideato e realizzato da:   │"_cp437, "│    QUARVENZIO SANDORIO     │"_cp437,
             "│     Borvento - LUSERA      │"_cp437, "└────────────────────────────┘"_cp437});
@@ -62,17 +62,17 @@ Label Flow::HomeScreen() {
 
 Label Flow::MenuScreen() {
   con.MoveCursor(4, kKeep);
-  con.SetColor(1, 9);
+  con.SetColor(pc::Blue, pc::LightBlue);
   con.Print({{Repeat(82, kFullBlock), EndOfLine}});
   con.MoveCursor(5, kKeep);
-  con.SetColor(1, 9);
+  con.SetColor(pc::Blue, pc::LightBlue);
   con.Print({{Repeat(80, kFullBlock), EndOfLine}});
   for (int row = 6; row <= 20; ++row) {
     con.MoveCursor(row, kKeep);
-    con.SetColor(1, 9);
+    con.SetColor(pc::Blue, pc::LightBlue);
     con.Print({{Repeat(77, kFullBlock), EndOfLine}});
   }
-  BoxLines(6, 26, 1, 3,
+  BoxLines(6, 26, pc::Blue, pc::Cyan,
            {"┌──────────────────────────┐"_cp437, "│     MENU' PRINCIPALE     │"_cp437,
             "├──────────────────────────┤"_cp437, "│  1. AVVIO                │"_cp437,
             "│                          │"_cp437, "│  2. MODIFICA COSTO WATT  │"_cp437,
@@ -114,7 +114,7 @@ void Flow::Notice(int row, int column, std::string_view text) {
 
 Label Flow::ExitProgram() {
   con.MoveCursor(24, kKeep);
-  con.SetColor(10, 0);
+  con.SetColor(pc::LightGreen, pc::Black);
   con.EndProgram();
 }
 

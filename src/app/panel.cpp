@@ -18,18 +18,18 @@ std::string Blanks(int n) {
 
 void Flow::DrawPanel(const int16_t& top, const int16_t& left, const int16_t& bottom, const int16_t& right) {
   Subroutine(Label::DrawPanel, [&] {
-    con.SetColor(0, 8);
+    con.SetColor(pc::Black, pc::DarkGrey);
     const int first = top;
     const int last = bottom;
     for (int row = first; row <= last; ++row) {
       con.MoveCursor(row, left);
-      con.SetColor(3, 7);
+      con.SetColor(pc::Cyan, pc::LightGrey);
       con.Print({{std::string_view(&kRightHalfBlock, 1), ItemSeparator::Semicolon}});
       // The inside, from column left + 1 to right: the blank in column right
       // is then covered by the shadow.
       const std::string inside = Blanks(right - left);
       PutText(inside, 3, 1);
-      con.SetColor(0, 1);
+      con.SetColor(pc::Black, pc::Blue);
       con.MoveCursor(row, right);
       con.Print({{std::string_view(&kLeftHalfBlock, 1), ItemSeparator::Semicolon}});
     }

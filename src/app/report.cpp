@@ -18,7 +18,7 @@ constexpr char kRule = '\xC4';
 
 Label Flow::PrintPrompt() {
   con.MoveCursor(20, 1);
-  con.SetColor(11, 4);
+  con.SetColor(pc::LightCyan, pc::Red);
   con.Print({{"Sei pronto per iniziare la stampa?" + Repeat(3, ' ') + "Inserisci la carta e premi INVIO" +
                   Repeat(8, ' '),
               EndOfLine}});
@@ -39,7 +39,7 @@ Label Flow::PrintKeyLoop() {
 Label Flow::PrintReport() {
   con.ArmErrorHandler(IdOf(Label::PrinterFailure));
   con.MoveCursor(20, 1);
-  con.SetColor(1, 1);
+  con.SetColor(pc::Blue, pc::Blue);
   con.Print({{Repeat(80, kFullBlock), EndOfLine}});
   con.ArmErrorHandler(IdOf(Label::PrinterFailure));
   // Each text of a line is one item, so a line goes out whole or, when a
@@ -69,13 +69,13 @@ Label Flow::PrintReport() {
   con.PrintToPrinter({{Join({"└"_cp437, Repeat(44, kRule), "┘"_cp437}), EndOfLine}});
   // 81 blocks: the last one lands in column 1 of the next row.
   con.MoveCursor(20, 1);
-  con.SetColor(1, 1);
+  con.SetColor(pc::Blue, pc::Blue);
   con.Print({{Repeat(81, kFullBlock), EndOfLine}});
   con.MoveCursor(21, 1);
-  con.SetColor(1, 1);
+  con.SetColor(pc::Blue, pc::Blue);
   con.Print({{Repeat(81, kFullBlock), EndOfLine}});
   con.MoveCursor(22, 1);
-  con.SetColor(1, 1);
+  con.SetColor(pc::Blue, pc::Blue);
   con.Print({{Repeat(80, kFullBlock), EndOfLine}});
   con.SetTimerEvent(1, [this] { PrintingNotice(); });
   con.EnableTimerEvent();
@@ -90,17 +90,17 @@ Label Flow::PrintReport() {
     if (print_elapsed < 0) print_elapsed = SingleAdd(print_elapsed, kSecondsPerDay);
   }
   con.MoveCursor(20, kKeep);
-  con.SetColor(16, 9);
+  con.SetColor(pc::kBlink + pc::Black, pc::LightBlue);
   con.Print({{Repeat(81, ' '), EndOfLine}});
   con.DisableTimerEvent();
-  con.SetColor(0, 0);
+  con.SetColor(pc::Black, pc::Black);
   return Label::MenuScreen;
 }
 
 void Flow::PrintingNotice() {
   Subroutine(Label::PrintingNotice, [this] {
     con.MoveCursor(20, 30);
-    con.SetColor(16, 9);
+    con.SetColor(pc::kBlink + pc::Black, pc::LightBlue);
     con.Print({{"Stampa in corso...", EndOfLine}});
     con.ReturnFromHandler();
   });
