@@ -47,25 +47,28 @@ INSTANTIATE_TEST_SUITE_P(Table, EventsInterval,
 
 // ---- The timer trap: every state and event -----------------------------------
 
-enum class State { Off, On, Running };
+using State = TimerState;
 enum class Event { Tick, LastTick, Poll, Enable, Disable, Set, Return };
 
 // The fields that the transitions change.
 struct Fields {
-  bool enabled, held, occurred, counting, fired, pending;
+  State state;
+  bool occurred, fired, pending;
   uint32_t countdown;
   friend bool operator==(const Fields&, const Fields&) = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Fields& f) {
-  return out << "{enabled " << f.enabled << " held " << f.held << " occurred " << f.occurred << " counting "
-             << f.counting << " fired " << f.fired << " pending " << f.pending << " countdown " << f.countdown
-             << "}";
+const char* StateName(State state) {
+  const char* names[] = {"Off", "On", "Running"};
+  return names[static_cast<int>(state)];
 }
 
-Fields FieldsOf(const TimerTrap& t) {
-  return {t.enabled, t.held, t.occurred, t.counting, t.fired, t.pending, t.countdown};
+std::ostream& operator<<(std::ostream& out, const Fields& f) {
+  return out << "{" << StateName(f.state) << " occurred " << f.occurred << " fired " << f.fired << " pending "
+             << f.pending << " countdown " << f.countdown << "}";
 }
+
+Fields FieldsOf(const TimerTrap& t) { return {t.state, t.occurred, t.fired, t.pending, t.countdown}; }
 
 // A trap with a handler and an interval of 18, 5 ticks into its count. An
 // occurrence of an On trap stands in the pending queue.
@@ -74,9 +77,7 @@ TimerTrap Make(State state, bool occurred) {
   trap.has_handler = true;
   trap.interval = 18;
   trap.countdown = 5;
-  trap.enabled = state != State::Off;
-  trap.held = state == State::Running;
-  trap.counting = state != State::Off;
+  trap.state = state;
   trap.occurred = occurred;
   trap.pending = occurred && state == State::On;
   return trap;
@@ -102,9 +103,8 @@ struct TransitionCase {
 };
 
 std::string Name(const TransitionCase& c) {
-  const char* states[] = {"Off", "On", "Running"};
   const char* events[] = {"Tick", "LastTick", "Poll", "Enable", "Disable", "Set", "Return"};
-  return std::string(states[static_cast<int>(c.state)]) + (c.occurred ? "Occurred" : "") + "_" +
+  return std::string(StateName(c.state)) + (c.occurred ? "Occurred" : "") + "_" +
          events[static_cast<int>(c.event)];
 }
 void PrintTo(const TransitionCase& c, std::ostream* out) { *out << Name(c); }
@@ -118,21 +118,17 @@ TEST_P(EventsTimerTrap, Transition) {
   EXPECT_EQ(FieldsOf(trap), c.after);
 }
 
-//                     enabled held occurred counting fired pending countdown
-constexpr Fields kOff{false, false, false, false, false, false, 5};
-constexpr Fields kOffOccurred{false, false, true, false, false, false, 5};
-constexpr Fields kOn{true, false, false, true, false, false, 5};
-constexpr Fields kOnOccurred{true, false, true, true, false, true, 5};
-constexpr Fields kRunning{true, true, false, true, false, false, 5};
-constexpr Fields kRunningOccurred{true, true, true, true, false, false, 5};
+//                                  occurred fired pending countdown
+constexpr Fields kOff{State::Off, false, false, false, 5};
+constexpr Fields kOffOccurred{State::Off, true, false, false, 5};
+constexpr Fields kOn{State::On, false, false, false, 5};
+constexpr Fields kOnOccurred{State::On, true, false, true, 5};
+constexpr Fields kRunning{State::Running, false, false, false, 5};
+constexpr Fields kRunningOccurred{State::Running, true, false, false, 5};
 
 constexpr Fields With(Fields f, uint32_t countdown, bool fired = false) {
   f.countdown = countdown;
   f.fired = fired;
-  return f;
-}
-constexpr Fields Counting(Fields f) {
-  f.counting = true;
   return f;
 }
 
@@ -160,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase{S::Running, false, E::Poll, kRunningOccurred},
         TransitionCase{S::Running, true, E::Poll, kRunningOccurred},
         // Enable restarts the count only from Off; a remembered occurrence is queued.
-        TransitionCase{S::Off, false, E::Enable, With(Counting(kOn), 18)},
+        TransitionCase{S::Off, false, E::Enable, With(kOn, 18)},
         TransitionCase{S::Off, true, E::Enable, With(kOnOccurred, 18)},
         TransitionCase{S::On, false, E::Enable, kOn}, TransitionCase{S::On, true, E::Enable, kOnOccurred},
         TransitionCase{S::Running, false, E::Enable, kOn},
@@ -362,7 +358,7 @@ TEST_F(EventsRun, DisableInsideTheHandlerStopsFurtherEvents) {
   con.Sleep(5);  // not cut short by any event
   EXPECT_EQ(sim.now_tick(), start + 91);
   EXPECT_EQ(deliveries, (std::vector<uint64_t>{18}));
-  EXPECT_FALSE(con.events().timer().enabled);
+  EXPECT_EQ(con.events().timer().state, TimerState::Off);
 }
 
 TEST_F(EventsRun, HandlerLongerThanItsIntervalGetsOneOccurrenceRightAfterAndLosesTheRest) {
@@ -433,7 +429,7 @@ TEST_F(EventsRun, DisabledTimerCountsNothingAndRemembersNothing) {
   sim.AddKeyDownOnly(100);
   con.Sleep(0);
   EXPECT_TRUE(deliveries.empty());
-  EXPECT_FALSE(con.events().timer().counting);
+  EXPECT_FALSE(con.events().timer().counting());
   con.EnableTimerEvent();
   const uint64_t enabled = sim.now_tick();
   RunThrough(enabled + 18);

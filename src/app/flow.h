@@ -51,7 +51,11 @@ class Flow {
   // Runs one label and returns the next.
   Label Run(Label label);
 
-  // --- Global variables: start as 0 or the empty text, never reset --------
+ private:
+  // The runner's table of labels names the bodies.
+  friend struct LabelTable;
+
+  // The global variables: they start as 0 or the empty text and are never reset.
   std::string KeyText;
   int16_t menu_choice = 0;
   float power_watts = 0;
@@ -68,10 +72,6 @@ class Flow {
   int16_t panel_top = 0, panel_left = 0, panel_bottom = 0, panel_right = 0;
   std::string put_text;
   int16_t put_high = 0, put_low = 0;
-
- private:
-  // The runner's table of labels names the bodies.
-  friend struct LabelTable;
 
   Label HomeScreen();
   Label MenuScreen();

@@ -16,7 +16,7 @@ constexpr uint8_t kInsertScan = 0x52;
 uint32_t TimerIntervalTicks(int32_t seconds) { return TicksInSeconds(static_cast<uint32_t>(seconds)); }
 
 bool TickTimer(TimerTrap& trap) {
-  if (!trap.counting || --trap.countdown != 0) return false;
+  if (!trap.counting() || --trap.countdown != 0) return false;
   trap.countdown = trap.interval;  // the next firing counts from this one
   trap.fired = true;
   return true;
@@ -25,26 +25,20 @@ bool TickTimer(TimerTrap& trap) {
 void PollTimer(TimerTrap& trap) {
   if (!trap.fired) return;
   trap.fired = false;
-  if (!(trap.enabled || trap.held) || trap.occurred) return;  // off, or absorbed
+  if (trap.state == TimerState::Off || trap.occurred) return;  // off, or absorbed
   trap.occurred = true;
-  if (trap.enabled && !trap.held && trap.has_handler) trap.pending = true;
+  if (trap.state == TimerState::On && trap.has_handler) trap.pending = true;
 }
 
 void EnableTimer(TimerTrap& trap) {
-  if (!trap.enabled && !trap.held) {
-    trap.countdown = trap.interval;
-    trap.counting = true;
-  }
-  trap.enabled = true;
-  trap.held = false;
+  if (trap.state == TimerState::Off) trap.countdown = trap.interval;
+  trap.state = TimerState::On;
   if (trap.occurred && trap.has_handler) trap.pending = true;
 }
 
 void DisableTimer(TimerTrap& trap) {
-  trap.counting = false;
+  trap.state = TimerState::Off;
   trap.fired = false;
-  trap.enabled = false;
-  trap.held = false;
   trap.occurred = false;
   trap.pending = false;
 }
@@ -56,8 +50,8 @@ void SetTimer(TimerTrap& trap, uint32_t interval) {
 }
 
 void ReturnFromTimerHandler(TimerTrap& trap) {
-  if (!trap.enabled) return;
-  trap.held = false;
+  if (trap.state == TimerState::Off) return;
+  trap.state = TimerState::On;
   if (trap.occurred) trap.pending = true;
 }
 
@@ -141,7 +135,7 @@ void Events::OnTick() {
   if (!TickTimer(timer_)) return;
   poll_requested_ = true;
   // Only a firing on this very tick ends a pause.
-  if (timer_.enabled && !timer_.held) keyboard_.EndPause();
+  if (timer_.state == TimerState::On) keyboard_.EndPause();
 }
 
 void Events::CheckSlow() {
@@ -153,7 +147,7 @@ void Events::CheckSlow() {
   if (!MayDeliver(timer_.pending, error_.handling, ending_)) return;
   timer_.pending = false;
   timer_.occurred = false;
-  timer_.held = true;
+  timer_.state = TimerState::Running;
   ++subroutines_running_;
   handler_();
 }
@@ -178,8 +172,8 @@ void Events::WaitWhilePaused() {
 }
 
 void Events::UpdateTickCounting() {
-  keyboard_.set_ticking(timer_.counting);
-  platform_.SetTickCounting(timer_.counting || keyboard_.sleep_counting());
+  keyboard_.set_ticking(timer_.counting());
+  platform_.SetTickCounting(timer_.counting() || keyboard_.sleep_counting());
 }
 
 }  // namespace tavo

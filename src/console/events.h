@@ -18,17 +18,21 @@ class PrinterChannel;
 // Ticks for a timer period of n seconds: 18n plus n/5 rounded to nearest.
 uint32_t TimerIntervalTicks(int32_t seconds);
 
+// Off: no firing counts. On: a firing queues the handler. Running: the
+// handler runs, and a firing is only remembered until it returns.
+enum class TimerState : uint8_t { Off, On, Running };
+
 // The state of the one timer event.
 struct TimerTrap {
-  bool enabled = false;
-  bool held = false;
-  bool occurred = false;
+  TimerState state = TimerState::Off;
+  bool occurred = false;  // a firing since the handler last ran
   bool has_handler = false;
   uint32_t interval = 0;
   uint32_t countdown = 0;
-  bool counting = false;
-  bool fired = false;
+  bool fired = false;    // the tick source fired; the poller has not yet taken it
   bool pending = false;  // stands in the pending queue
+  // Ticks count down in every state but Off.
+  bool counting() const { return state != TimerState::Off; }
 };
 
 // The state of error trapping.

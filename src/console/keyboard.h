@@ -68,6 +68,10 @@ class Keyboard {
   void OnKeyDown();
   // A timer event occurred while enabled: ends a pause.
   void EndPause() { sleep_.sleeping = false; }
+  // Whether the timer event counts ticks.
+  void set_ticking(bool on) { ticking_ = on; }
+  // Whether a pause counts ticks.
+  bool sleep_counting() const { return sleep_.countdown_armed; }
 
  private:
   std::string TakeKeyString();
@@ -81,11 +85,6 @@ class Keyboard {
   uint64_t ticks_ = 0;
   uint64_t clock_tick_ = UINT64_MAX;
   bool ticking_ = false;
- public:
-  // Whether the timer event counts ticks.
-  void set_ticking(bool on) { ticking_ = on; }
-  // Whether a pause counts ticks.
-  bool sleep_counting() const { return sleep_.countdown_armed; }
 };
 
 }  // namespace tavo
