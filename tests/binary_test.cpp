@@ -373,7 +373,7 @@ TEST_P(BinaryInterruption, CtrlCInFirstInputLineEndsWithKeyPrompt) {
     status = s.WaitExit(300ms);
   }
   ASSERT_TRUE(status.has_value()) << "still running\n" << s.ScreenDump();
-  EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
+  EXPECT_TRUE(status->exited && status->code == 130) << pty::Describe(*status);
   EXPECT_TRUE(pty::SameModes(s.ModesNow(), s.ModesBefore()));
   EXPECT_TRUE(s.CursorVisible());
   // The key is not echoed: the rows keep what they showed.
@@ -509,7 +509,8 @@ TEST_P(BinaryRedirectedInput, EndOfInput) {
   ASSERT_TRUE(s.Start()) << s.error();
   const auto status = s.WaitExit();
   ASSERT_TRUE(status.has_value()) << "still running\n" << s.StdoutBytes();
-  EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
+  // Input that runs out in a key loop is a normal end; in the line input it is error 62.
+  EXPECT_TRUE(status->exited && status->code == (c.reaches_line_input ? 62 : 0)) << pty::Describe(*status);
 
   const std::string& out = s.StdoutBytes();
   EXPECT_NE(out.find("│     MENU' PRINCIPALE     │\r\n"), std::string::npos);

@@ -555,7 +555,7 @@ TEST_F(EventsRun, ErrorInTheErrorHandlerIsUntrappedAndEndsTheProgram) {
     Step([] { RaiseError(6); });
     FAIL() << "the error in the handler was trapped";
   } catch (const sim::Exited& exited) {
-    EXPECT_EQ(exited.code, 0);
+    EXPECT_EQ(exited.code, 6);
   }
   EXPECT_EQ(sim.RowText(2).substr(0, 22), "Overflow nel riga 101 ");
 }
@@ -567,7 +567,7 @@ TEST_F(EventsRun, UntrappedErrorWithoutAHandlerEndsTheProgram) {
     Step([] { RaiseError(6); });
     FAIL() << "the error was trapped";
   } catch (const sim::Exited& exited) {
-    EXPECT_EQ(exited.code, 0);
+    EXPECT_EQ(exited.code, 6);
   }
   EXPECT_EQ(sim.RowText(2).substr(0, 21), "Overflow nel riga 80 ");
 }
@@ -575,7 +575,12 @@ TEST_F(EventsRun, UntrappedErrorWithoutAHandlerEndsTheProgram) {
 TEST_F(EventsRun, FatalNumbersAreNeverTrapped) {
   con.ArmErrorHandler(kHandler);
   sim.AddKey(20, Key{'x', 0x2D});
-  EXPECT_THROW(Step([] { RaiseError(256); }), sim::Exited);
+  try {
+    Step([] { RaiseError(256); });
+    FAIL() << "the error was trapped";
+  } catch (const sim::Exited& exited) {
+    EXPECT_EQ(exited.code, 255);  // a number that fits no exit status
+  }
 }
 
 TEST_F(EventsRun, NoEventIsDeliveredOnceTheProgramHasBegunToEnd) {

@@ -752,7 +752,7 @@ TEST_F(FlowTest, PrinterFailureInsideTheDialogIsReportedFromThePanel) {
   // The closing prompt's key.
   Type(kShortly, " ");
   EXPECT_EQ(Run(), End::Exited);
-  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(exit_code, 68);
   std::string screen;
   for (int row = 1; row <= kScreenRows; ++row) screen += sim.RowText(row);
   EXPECT_NE(screen.find("Periferica non disponibile nel riga 99 del modulo TAVO     all'indirizzo "), std::string::npos)

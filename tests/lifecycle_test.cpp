@@ -132,7 +132,7 @@ void PrintTo(const UntrappedCase& c, std::ostream* out) { *out << Name(c); }
 
 class LifecycleUntrapped : public LifecycleRun, public ::testing::WithParamInterface<UntrappedCase> {};
 
-TEST_P(LifecycleUntrapped, ReportLineEmptyLinePromptAndAfterAKeyExitCode0) {
+TEST_P(LifecycleUntrapped, ReportLineEmptyLinePromptAndAfterAKeyExitStatusIsTheNumber) {
   const UntrappedCase& c = GetParam();
   con.StartUp();
   DrawScreen();
@@ -142,7 +142,7 @@ TEST_P(LifecycleUntrapped, ReportLineEmptyLinePromptAndAfterAKeyExitCode0) {
     con.MoveCursor(5, 13);
     RaiseError(c.number);
   });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, c.number);
   const std::string report = Trimmed(sim, 6);
   const std::string head = std::string(c.message) + " nel riga " + std::to_string(c.line) + " del modulo TAVO     all'indirizzo ";
   EXPECT_EQ(report.substr(0, head.size()), head);
@@ -158,9 +158,15 @@ TEST_P(LifecycleUntrapped, ReportLineEmptyLinePromptAndAfterAKeyExitCode0) {
   EXPECT_EQ(Trimmed(sim, 7), "");
   EXPECT_EQ(Trimmed(sim, 8), "Premere un tasto per tornare al sistema");
   EXPECT_EQ(Trimmed(sim, 9), "");
-  // Teletype output carries no colour: the cells keep 11 on 4.
-  EXPECT_EQ(sim.AttributeAt(6, 1), 0x4B);
-  EXPECT_EQ(sim.AttributeAt(8, 1), 0x4B);
+  // The report and the prompt stand in light grey on black; the cells they
+  // do not write keep 11 on 4.
+  EXPECT_EQ(sim.AttributeAt(6, 1), 0x07);
+  EXPECT_EQ(sim.AttributeAt(6, static_cast<int>(report.size())), 0x07);
+  EXPECT_EQ(sim.AttributeAt(6, static_cast<int>(report.size()) + 1), 0x4B);
+  EXPECT_EQ(sim.AttributeAt(7, 1), 0x4B);
+  EXPECT_EQ(sim.AttributeAt(8, 1), 0x07);
+  EXPECT_EQ(sim.AttributeAt(8, 39), 0x07);
+  EXPECT_EQ(sim.AttributeAt(8, 40), 0x4B);
   // The end blanks row 25 in the colours in force.
   EXPECT_EQ(sim.RowText(25), std::string(80, ' '));
   EXPECT_EQ(sim.AttributeAt(25, 1), 0x0A);
@@ -193,7 +199,7 @@ TEST_F(LifecycleRun, ErrorInTheErrorHandlerNamesTheHandlersLine) {
     con.MoveCursor(3, 1);
     RaiseError(6);
   });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 6);
   EXPECT_EQ(Trimmed(sim, 4).substr(0, 22), "Overflow nel riga 101 ");
 }
 
@@ -238,7 +244,7 @@ TEST_F(LifecycleRun, KeysTypedBeforeThePromptAreDroppedAndTheNextOneEndsIt) {
               con.EnterLabel(80, LabelId{3});
               RaiseError(6);
             }),
-            0);
+            6);
   EXPECT_EQ(sim.now_tick(), 60u);
 }
 
@@ -249,7 +255,7 @@ TEST_F(LifecycleRun, RedirectedStdoutTakesTheReportAndNoPromptIsShown) {
     con.EnterLabel(80, LabelId{3});
     RaiseError(6);
   });
-  EXPECT_EQ(code, 0);  // no key needed
+  EXPECT_EQ(code, 6);  // no key needed
   EXPECT_EQ(sim.stdout_bytes(), "\r\nOverflow nel riga 80 del modulo TAVO     all'indirizzo 1F3A:0300\r\n");
   EXPECT_EQ(Trimmed(sim, 2), "");
 }
@@ -261,7 +267,7 @@ TEST_F(LifecycleRun, RedirectedStdinShowsTheReportWithoutThePrompt) {
     con.EnterLabel(80, LabelId{3});
     RaiseError(6);
   });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 6);
   EXPECT_EQ(Trimmed(sim, 2).substr(0, 12), "Overflow nel");
   EXPECT_EQ(Trimmed(sim, 4), "");
   EXPECT_EQ(sim.stdout_bytes(), "");
@@ -331,7 +337,7 @@ TEST_F(LifecycleRun, NoSoundQueueIsError7ReportedAsUntrapped) {
   sim.FailSoundQueue();
   sim.AddKey(30, kAnyKey);
   const auto code = Run([&] { con.StartUp(); });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 7);
   EXPECT_EQ(Trimmed(sim, 2).substr(0, 16), "Memoria esaurita");
   EXPECT_EQ(Trimmed(sim, 4), "Premere un tasto per tornare al sistema");
 }
@@ -363,7 +369,7 @@ TEST_F(LifecycleRun, InterruptionIsWrittenAtTheCursorThenThePromptOnTheNextLine)
   con.Print({{std::string_view("12"), ItemSeparator::Semicolon}});
   sim.AddKey(30, kAnyKey);
   const auto code = Run([&] { con.lifecycle().InterruptProgram(); });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 130);
   EXPECT_EQ(Trimmed(sim, 12), std::string(29, ' ') + "12*Interruzione*");
   EXPECT_EQ(Trimmed(sim, 13), "Premere un tasto per tornare al sistema");
   EXPECT_EQ(Trimmed(sim, 14), "");
@@ -372,7 +378,7 @@ TEST_F(LifecycleRun, InterruptionIsWrittenAtTheCursorThenThePromptOnTheNextLine)
 TEST_F(LifecycleRun, InterruptionWithRedirectedStdinAsksForNoKey) {
   sim.SetStdin("");
   con.StartUp();
-  EXPECT_EQ(Run([&] { con.lifecycle().InterruptProgram(); }), 0);
+  EXPECT_EQ(Run([&] { con.lifecycle().InterruptProgram(); }), 130);
   EXPECT_EQ(Trimmed(sim, 1), "*Interruzione*");
   EXPECT_EQ(Trimmed(sim, 2), "");
 }

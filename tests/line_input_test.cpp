@@ -478,7 +478,7 @@ TEST_F(LineInputTest, CtrlCAndCtrlBreakInterruptAfterTheTypedText) {
       m.Ask("N: ");
       ADD_FAILURE() << "returned";
     } catch (const sim::Exited& exited) {
-      EXPECT_EQ(exited.code, 0);
+      EXPECT_EQ(exited.code, 130);
     }
     EXPECT_EQ(m.Row(8), "    N: 123*Interruzione*");
     EXPECT_EQ(m.Row(9), "Premere un tasto per tornare al sistema");

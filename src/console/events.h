@@ -88,6 +88,7 @@ class Events final : public InputHooks {
   // InputHooks: the PC's keyboard and timer interrupts.
   void OnKeyDown() override;
   bool OnKey(Key key) override;
+  bool TakesNextKey() const override { return paused_; }
   void OnTick() override;
 
  private:

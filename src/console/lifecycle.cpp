@@ -39,6 +39,13 @@ std::string FromUtf8(std::string_view text) {
 
 }  // namespace
 
+int ExitStatusOf(uint16_t current_error) {
+  if (current_error == 0) return 0;
+  if (current_error == kInterrupted) return kInterruptedStatus;
+  const int number = current_error - kErrorClass;
+  return number >= 1 && number <= 255 ? number : kFatalStatus;
+}
+
 void Lifecycle::StartUp() {
   // There is no system version to check on Linux, and the floating point
   // is IEEE single throughout, with overflow checked by the arithmetic helpers.
@@ -78,14 +85,14 @@ std::string Lifecycle::ReportText(uint16_t number, const Place& place) {
 
 void Lifecycle::ReportUntrapped(uint16_t number, const Place& place) {
   screen_.Teletype(kLineBreak);
-  screen_.Teletype(ReportText(number, place));
+  screen_.TeletypeInSystemColours(ReportText(number, place));
   screen_.Teletype(kLineBreak);
   Terminate(static_cast<uint16_t>(kErrorClass + number));
 }
 
 void Lifecycle::InterruptProgram() {
   keyboard_.Flush();
-  screen_.Teletype(MessageText(kInterrupted));
+  screen_.TeletypeInSystemColours(MessageText(kInterrupted));
   Terminate(kInterrupted);
 }
 
@@ -94,7 +101,7 @@ void Lifecycle::FatalError(uint16_t code) {
   RestoreConsole();
   screen_.Teletype(MessageText(kFatalPrefix));
   screen_.Teletype(MessageText(code));
-  platform_.Exit(255);
+  platform_.Exit(kFatalStatus);
 }
 
 void Lifecycle::Terminate(uint16_t current_error) {
@@ -104,12 +111,12 @@ void Lifecycle::Terminate(uint16_t current_error) {
     ClosingPrompt();
   }
   RestoreConsole();
-  platform_.Exit(0);
+  platform_.Exit(ExitStatusOf(current_error));
 }
 
 void Lifecycle::ClosingPrompt() {
   screen_.Teletype(kLineBreak);
-  screen_.Teletype(MessageText(kKeyPrompt));
+  screen_.TeletypeInSystemColours(MessageText(kKeyPrompt));
   platform_.ShortPause(kClosingPauseMs);
   keyboard_.Flush();
   keyboard_.WaitKey();

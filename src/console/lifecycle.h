@@ -24,6 +24,16 @@ struct Place {
 // The bytes of the sound queue block, reserved at start-up.
 inline constexpr std::size_t kSoundQueueBytes = 256;
 
+// The shell's status for a program stopped by Ctrl+C.
+inline constexpr int kInterruptedStatus = 130;
+// The status after R6000 or R6002, and after an error with no number of its own.
+inline constexpr int kFatalStatus = 255;
+
+// The process's exit status for the current error at termination: 0 after a
+// normal end, the error's number after an untrapped error, 130 after an
+// interruption.
+int ExitStatusOf(uint16_t current_error);
+
 class Lifecycle {
  public:
   Lifecycle(Platform& platform, TextScreen& screen, Keyboard& keyboard, Events& events,
@@ -32,13 +42,13 @@ class Lifecycle {
 
   // Everything before the first label runs. May report error 7.
   void StartUp();
-  // Normal end: no text, exit code 0.
+  // Normal end: no text, exit status 0.
   [[noreturn]] void EndProgram();
   // Reports an untrapped error with its place, then ends.
   [[noreturn]] void ReportUntrapped(uint16_t number, const Place& place);
   // Ctrl+C or Ctrl+Break in the line input: "*Interruzione*", then ends.
   [[noreturn]] void InterruptProgram();
-  // R6000 or R6002: its text, then exit code 255.
+  // R6000 or R6002: its text, then exit status 255.
   [[noreturn]] void FatalError(uint16_t code);
 
   // The report line of an untrapped error, without the line breaks around it.

@@ -18,7 +18,7 @@ inline constexpr int kScreenColumns = 80;
 inline constexpr std::size_t kVideoPageBytes = 4096;
 inline constexpr std::size_t kVideoPages = 4;
 inline constexpr std::size_t kVideoBytes = kVideoPages * kVideoPageBytes;
-// Keys that the BIOS buffer holds; a 16th waiting key is refused with a beep.
+// Keys that the BIOS buffer holds; later keys wait for room (key_buffer.h).
 inline constexpr std::size_t kKeyBufferSlots = 15;
 
 // One key as the BIOS keeps it: character code and scan code.
@@ -55,8 +55,12 @@ class InputHooks {
   virtual ~InputHooks() = default;
   // Any key press (every input byte counts as one).
   virtual void OnKeyDown() = 0;
-  // A decoded key, before it is buffered; false keeps it out of the buffer.
+  // A decoded key as it enters the buffer's view, in the order typed; false
+  // keeps it out of the buffer.
   virtual bool OnKey(Key key) = 0;
+  // Whether OnKey will take the next key itself, whatever it is (a pause is
+  // on), so that a key may be shown to it even while the buffer is full.
+  virtual bool TakesNextKey() const { return false; }
   // One tick of the system timer, while tick counting is on.
   virtual void OnTick() = 0;
 };

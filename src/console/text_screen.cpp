@@ -116,7 +116,12 @@ void TextScreen::PutCharacterQuiet(uint8_t code) {
   SyncCursor();
 }
 
-void TextScreen::Teletype(std::string_view text) {
+void TextScreen::Teletype(std::string_view text) { TeletypeText(text, std::nullopt); }
+
+void TextScreen::TeletypeInSystemColours(std::string_view text) { TeletypeText(text, kSystemAttribute); }
+
+// attribute: the colours of the written cells, or nullopt to keep the cells' own.
+void TextScreen::TeletypeText(std::string_view text, std::optional<uint8_t> attribute) {
   if (redirected_) {
     // The teletype's controls (bell, backspace, line feed, carriage return)
     // go out as they are; everything else as the glyph it shows.
@@ -132,7 +137,7 @@ void TextScreen::Teletype(std::string_view text) {
     platform_.WriteStdout(bytes);
     return;
   }
-  for (const char c : text) TeletypeCharacter(static_cast<uint8_t>(c));
+  for (const char c : text) TeletypeCharacter(static_cast<uint8_t>(c), attribute);
   SyncCursor();
 }
 
@@ -214,7 +219,7 @@ void TextScreen::CursorLeft() {
   }
 }
 
-void TextScreen::TeletypeCharacter(uint8_t code) {
+void TextScreen::TeletypeCharacter(uint8_t code, std::optional<uint8_t> attribute) {
   // Past the end of a full row the next character belongs to the next row.
   if (column_ > kScreenColumns) {
     column_ = 1;
@@ -227,7 +232,11 @@ void TextScreen::TeletypeCharacter(uint8_t code) {
     case 13: column_ = 1; return;
     default: break;
   }
-  platform_.Video()[CellOffset(row_, column_)] = code;  // the cell keeps its colours
+  if (attribute) {
+    StoreCell(row_, column_, code, *attribute);
+  } else {
+    platform_.Video()[CellOffset(row_, column_)] = code;  // the cell keeps its colours
+  }
   if (++column_ > kScreenColumns) {
     column_ = 1;
     TeletypeLineFeed();

@@ -26,6 +26,9 @@ constexpr uint8_t Attribute(int foreground, int background) {
   return static_cast<uint8_t>((foreground & 15) + 16 * (background & 7) + (foreground >= 16 ? 128 : 0));
 }
 
+// Light grey on black: the colours at start-up and those of the system's own texts.
+inline constexpr uint8_t kSystemAttribute = Attribute(7, 0);
+
 class TextScreen {
  public:
   explicit TextScreen(Platform& platform);
@@ -61,6 +64,9 @@ class TextScreen {
   // Report text: teletype output at the cursor, keeping the cells' colours;
   // to stdout when that is redirected.
   void Teletype(std::string_view text);
+  // Report text as Teletype writes it, but each written cell in light grey
+  // on black, so that it can be read whatever colours the screen shows.
+  void TeletypeInSystemColours(std::string_view text);
   // Blanks row 25 in the current attribute.
   void BlankBottomRow();
   // Writes text into row 25 from column 1 in the current attribute (function-key labels).
@@ -90,7 +96,8 @@ class TextScreen {
   void WriteControl(uint8_t code);
   void CursorRight();
   void CursorLeft();
-  void TeletypeCharacter(uint8_t code);
+  void TeletypeText(std::string_view text, std::optional<uint8_t> attribute);
+  void TeletypeCharacter(uint8_t code, std::optional<uint8_t> attribute);
   void TeletypeLineFeed();
   void StoreCell(int row, int column, uint8_t code, uint8_t attribute);
   void BlankRow(int row, uint8_t attribute);
@@ -108,7 +115,7 @@ class TextScreen {
   int column_ = 1;
   int foreground_ = 7;
   int background_ = 0;
-  uint8_t attribute_ = 0x07;
+  uint8_t attribute_ = kSystemAttribute;
 };
 
 }  // namespace tavo

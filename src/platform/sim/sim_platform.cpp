@@ -89,6 +89,8 @@ void SimPlatform::Pump() { DeliverKeysUpTo(now_s_); }
 
 void SimPlatform::Wait() {
   ++waits_;
+  // A pause that began with keys waiting is ended by the next of them.
+  if (buffer_.MoveIn()) return;
   std::optional<double> next;
   if (counting_) next = TickTime(next_tick_);
   if (!script_.empty() && (!next || script_.begin()->first < *next)) next = script_.begin()->first;
@@ -167,7 +169,7 @@ void SimPlatform::DeliverKeysUpTo(double seconds) {
     script_.erase(script_.begin());
     if (hooks_ != nullptr) hooks_->OnKeyDown();
     if (!scripted.key) continue;
-    if (!buffer_.Offer(hooks_, *scripted.key)) ++beeps_;  // the buffer is full: refused with a beep
+    buffer_.Arrive(*scripted.key);
   }
 }
 

@@ -57,6 +57,8 @@ class SimPlatform final : public Platform {
   const std::string& printed() const { return printed_; }
   const std::string& stdout_bytes() const { return stdout_; }
   int beeps() const { return beeps_; }
+  // Keys typed that wait for room in the full key buffer.
+  std::size_t keys_waiting() const { return buffer_.waiting(); }
   uint64_t now_tick() const;
   double now_seconds() const { return now_s_; }
   int cursor_row() const { return cursor_row_; }
@@ -73,7 +75,10 @@ class SimPlatform final : public Platform {
   void SetCursor(int row, int column, CursorShape shape) override;
   int StartCursorRow() override { return start_row_; }
   int StartCursorColumn() override { return start_column_; }
-  void SetHooks(InputHooks* hooks) override { hooks_ = hooks; }
+  void SetHooks(InputHooks* hooks) override {
+    hooks_ = hooks;
+    buffer_.SetWatch(hooks);
+  }
   void Pump() override;
   void Wait() override;
   void SetTickCounting(bool on) override;

@@ -70,6 +70,8 @@ void TerminalPlatform::Pump() {
 }
 
 void TerminalPlatform::Wait() {
+  // A pause that began with keys waiting is ended by the next of them.
+  if (keys_.MoveIn()) return;
   HandleRepaint();
   Present();
   if (stdin_tty_) {
@@ -138,7 +140,9 @@ void TerminalPlatform::DecodeInput(bool final) {
 }
 
 void TerminalPlatform::DeliverKey(Key key) {
-  if (!keys_.Offer(hooks_, key)) ++pending_bells_;  // a full buffer refuses the key with a beep, as the PC does
+  // A key beyond the waiting bound is thrown away without a sound: a paste
+  // that long is no typing.
+  keys_.Arrive(key);
 }
 
 void TerminalPlatform::DeliverTicks() {

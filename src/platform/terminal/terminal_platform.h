@@ -33,7 +33,10 @@ class TerminalPlatform final : public Platform {
   void SetCursor(int row, int column, CursorShape shape) override;
   int StartCursorRow() override { return 0; }
   int StartCursorColumn() override { return 0; }
-  void SetHooks(InputHooks* hooks) override { hooks_ = hooks; }
+  void SetHooks(InputHooks* hooks) override {
+    hooks_ = hooks;
+    keys_.SetWatch(hooks);
+  }
   void Pump() override;
   void Wait() override;
   void SetTickCounting(bool on) override;
