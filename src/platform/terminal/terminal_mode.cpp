@@ -18,6 +18,7 @@ namespace {
 // handlers are installed.
 struct SavedTerminal {
   int fd = -1;
+  int screen_fd = STDOUT_FILENO;
   termios saved{};
   termios raw{};
   std::atomic<bool> raw_active{false};
@@ -129,7 +130,7 @@ bool EnterRawMode(int fd) {
 
 void RestoreTerminal() {
   if (g_terminal.leave_pending.exchange(false)) {
-    WriteAll(STDOUT_FILENO, g_terminal.leave, g_terminal.leave_length);
+    WriteAll(g_terminal.screen_fd, g_terminal.leave, g_terminal.leave_length);
   }
   if (g_terminal.fd >= 0 && g_terminal.raw_active.exchange(false)) {
     ::tcsetattr(g_terminal.fd, TCSADRAIN, &g_terminal.saved);
@@ -142,6 +143,8 @@ void SetLeaveBytes(std::string_view bytes) {
   g_terminal.leave_length = length;
   g_terminal.leave_pending = true;
 }
+
+void SetScreenFd(int fd) { g_terminal.screen_fd = fd; }
 
 void InstallSignalHandlers() {
   if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {

@@ -14,6 +14,9 @@ void RestoreTerminal();
 // The bytes that put the screen back at exit (attributes, cursor); copied
 // into a fixed buffer so that a signal handler can write them.
 void SetLeaveBytes(std::string_view bytes);
+// The terminal the screen is drawn on, which the leave bytes go to
+// (standard output unless set).
+void SetScreenFd(int fd);
 // Installs the handlers: termination and fatal signals restore the terminal
 // and then take their default action; stop and continue leave and re-enter
 // raw mode; a resize or a continue is reported through TakeRepaintRequest.

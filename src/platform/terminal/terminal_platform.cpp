@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/terminal/screen_terminal.h"
 #include "platform/terminal/terminal_mode.h"
 
 namespace tavo {
@@ -25,6 +26,15 @@ int64_t MonotonicNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 bool TrueColor() {
@@ -47,11 +57,13 @@ TerminalPlatform::~TerminalPlatform() { terminal::RestoreTerminal(); }
 void TerminalPlatform::Open() {
   stdin_tty_ = ::isatty(kInput) == 1;
   stdout_tty_ = ::isatty(kOutput) == 1;
+  screen_fd_ = terminal::PickScreenFd();
   const char* term = std::getenv("TERM");
   decoder_options_.linux_console = term != nullptr && std::strcmp(term, "linux") == 0;
   terminal::InstallSignalHandlers();
   if (stdin_tty_) terminal::EnterRawMode(kInput);
-  if (stdout_tty_) {
+  if (screen_fd_ >= 0) {
+    terminal::SetScreenFd(screen_fd_);
     terminal::SetLeaveBytes(LeaveBytes());
     UpdateSize();
   }
@@ -99,7 +111,7 @@ int TerminalPlatform::WaitTimeoutMs() {
     const auto tick_ms = static_cast<int64_t>(std::ceil(static_cast<double>(next_tick_) * 1000.0 / kTicksPerSecond));
     consider(tick_ms - now_ms + 1);
   }
-  if (stdout_tty_ && renderer_.HasBlinkingCells()) {
+  if (screen_fd_ >= 0 && renderer_.HasBlinkingCells()) {
     consider(kBlinkHalfPeriodMs - now_ms % kBlinkHalfPeriodMs);
   }
   if (!input_.empty()) consider(input_since_ms_ + kEscapeTimeoutMs - now_ms);
@@ -181,14 +193,7 @@ std::optional<uint8_t> TerminalPlatform::ReadStdinByte() {
   }
 }
 
-void TerminalPlatform::WriteStdout(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(kOutput, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+void TerminalPlatform::WriteStdout(std::string_view bytes) { WriteAll(kOutput, bytes); }
 
 std::optional<std::string> TerminalPlatform::Environment(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
@@ -197,8 +202,8 @@ std::optional<std::string> TerminalPlatform::Environment(std::string_view name) 
 }
 
 void TerminalPlatform::Present() {
-  if (!stdout_tty_) {
-    // No screen to draw on; the bell still goes to the terminal, if there is one.
+  if (screen_fd_ < 0) {
+    // No terminal to draw on.
     pending_bells_ = 0;
     return;
   }
@@ -206,7 +211,7 @@ void TerminalPlatform::Present() {
   bytes.append(static_cast<std::size_t>(pending_bells_), '\a');
   pending_bells_ = 0;
   if (bytes.empty()) return;
-  WriteStdout(bytes);
+  WriteAll(screen_fd_, bytes);
   terminal::SetLeaveBytes(LeaveBytes());
 }
 
@@ -241,7 +246,7 @@ void TerminalPlatform::PrinterClose() {
 }
 
 void TerminalPlatform::ExitProcess(int code) {
-  if (stdout_tty_) {
+  if (screen_fd_ >= 0) {
     Present();
     terminal::SetLeaveBytes("\x1b[?2026l" + renderer_.Leave(cursor_row_, cursor_column_));
   }
@@ -272,7 +277,7 @@ void TerminalPlatform::HandleRepaint() {
 
 void TerminalPlatform::UpdateSize() {
   winsize size{};
-  if (::ioctl(kOutput, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+  if (::ioctl(screen_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     terminal_rows_ = size.ws_row;
     renderer_.Resize(size.ws_row, size.ws_col);
   } else {

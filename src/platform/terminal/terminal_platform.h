@@ -86,6 +86,7 @@ class TerminalPlatform final : public Platform {
   KeyBuffer keys_;
   bool stdin_tty_ = false;
   bool stdout_tty_ = false;
+  int screen_fd_ = -1;  // the terminal the screen is drawn on; -1 for none
   bool opened_ = false;
   bool counting_ = false;
   uint64_t next_tick_ = 0;
