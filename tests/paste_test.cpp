@@ -65,18 +65,25 @@ TEST_F(PasteRun, APauseAmongWaitingKeysIsEndedByTheNextOfThem) {
   EXPECT_EQ(sim.now_tick(), 5u);
 }
 
-TEST_F(PasteRun, CtrlCBehindALongPasteEndsTheLineInputInItsTurnWithStatus130) {
-  con.MoveCursor(3, 1);
-  Burst(5, std::string(100, '9') + "\x03");
-  sim.AddKey(200, Key{'x', 0x2D});  // the closing prompt's key
-  try {
-    con.InputNumber("N: ", {.no_question_mark = true, .stay_on_line = true});
-    FAIL() << "returned";
-  } catch (const sim::Exited& exited) {
-    EXPECT_EQ(exited.code, kInterruptedStatus);
+TEST(PasteInterrupt, CtrlCOrCtrlBreakBehindALongPasteEndsTheLineInputInItsTurnWithStatus130) {
+  for (const Key interrupt : {Key{0x03, 0x2E}, kCtrlBreakKey}) {
+    SCOPED_TRACE(interrupt == kCtrlBreakKey ? "Ctrl+Break" : "Ctrl+C");
+    sim::SimPlatform sim;
+    Console con{sim};
+    con.StartUp();
+    con.MoveCursor(3, 1);
+    for (int i = 0; i < 100; ++i) sim.AddKey(5, Key{'9', 0x0A});
+    sim.AddKey(5, interrupt);
+    sim.AddKey(200, Key{'x', 0x2D});  // the closing prompt's key
+    try {
+      con.InputNumber("N: ", {.no_question_mark = true, .stay_on_line = true});
+      ADD_FAILURE() << "returned";
+    } catch (const sim::Exited& exited) {
+      EXPECT_EQ(exited.code, kInterruptedStatus);
+    }
+    // The 100 digits from column 4 of row 3 end in column 23 of row 4.
+    EXPECT_EQ(sim.RowText(4).substr(0, 37), std::string(23, '9') + "*Interruzione*");
   }
-  // The 100 digits from column 4 of row 3 end in column 23 of row 4.
-  EXPECT_EQ(sim.RowText(4).substr(0, 37), std::string(23, '9') + "*Interruzione*");
 }
 
 }  // namespace
