@@ -7,7 +7,7 @@
 
 BUILD   ?= build
 DEBS    := cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libbenchmark-dev \
-           dpkg-dev groff-base man-db
+           dpkg-dev groff-base man-db cups cups-client libcups2-dev
 CMAKE_FLAGS ?=
 # Only for make screenshots: zlib for the PNG files, and the VGA console font.
 SHOT_DEBS := zlib1g-dev console-setup-linux

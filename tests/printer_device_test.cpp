@@ -113,26 +113,6 @@ TEST(PrinterDeviceStatusTest, DecodesStatusBitsInOrder) {
   }
 }
 
-struct PathCase {
-  const char* value;
-  const char* expected;
-};
-
-const PathCase kPathCases[] = {
-    {nullptr, "/dev/lp0"},              // unset
-    {"", "/dev/lp0"},                   // set but empty
-    {"/dev/usb/lp1", "/dev/usb/lp1"},   // a USB printer
-    {"/dev/ttyS0", "/dev/ttyS0"},       // a serial printer
-    {"relative/lp", "relative/lp"},     // taken as given
-};
-
-TEST(PrinterDevicePathTest, EnvironmentValueOrDefault) {
-  for (const PathCase& c : kPathCases) {
-    SCOPED_TRACE(c.value ? c.value : "(unset)");
-    EXPECT_EQ(PrinterPathFromEnvironment(c.value), c.expected);
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Character devices of the system.
 

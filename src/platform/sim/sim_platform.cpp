@@ -94,8 +94,13 @@ void SimPlatform::Wait() {
   std::optional<double> next;
   if (counting_) next = TickTime(next_tick_);
   if (!script_.empty() && (!next || script_.begin()->first < *next)) next = script_.begin()->first;
+  if (const auto job_end_ms = job_cutter_.DeadlineMs()) {
+    const double job_end_s = static_cast<double>(*job_end_ms) / 1000.0;
+    if (!next || job_end_s < *next) next = job_end_s;
+  }
   if (!next) throw Idle{};
   AdvanceTo(*next);
+  AttendJobs();
 }
 
 void SimPlatform::SetTickCounting(bool on) {
@@ -132,7 +137,10 @@ std::optional<std::string> SimPlatform::Environment(std::string_view name) {
   return it->second;
 }
 
-void SimPlatform::ShortPause(int milliseconds) { AdvanceTo(now_s_ + milliseconds / 1000.0); }
+void SimPlatform::ShortPause(int milliseconds) {
+  AdvanceTo(now_s_ + milliseconds / 1000.0);
+  AttendJobs();
+}
 
 int SimPlatform::PrinterOpen() {
   if (printer_open_error_ != 0) return printer_open_error_;
@@ -147,8 +155,39 @@ int SimPlatform::PrinterWrite(uint8_t byte) {
   }
   ++printer_written_;
   printed_.push_back(static_cast<char>(byte));
+  if (spooled_) SpoolByte(byte);
   return 0;
 }
+
+void SimPlatform::PrinterClose() {
+  printer_closed_ = true;
+  if (job_cutter_.Plan(JobEvent::Close, NowMs()).end_open) EndJob();
+}
+
+void SimPlatform::SpoolByte(uint8_t byte) {
+  const JobPlan plan = job_cutter_.Plan(EventFor(byte), NowMs());
+  if (plan.end_open) EndJob();
+  if (plan.begin) {
+    jobs_.push_back(SimJob{"", now_s_, std::nullopt});
+    job_cutter_.Begun();
+  }
+  jobs_.back().bytes.push_back(static_cast<char>(byte));
+  job_cutter_.Sent(NowMs());
+  if (plan.end_after) EndJob();
+}
+
+void SimPlatform::AttendJobs() {
+  if (job_cutter_.Plan(JobEvent::Time, NowMs()).end_open) EndJob();
+}
+
+void SimPlatform::EndJob() {
+  jobs_.back().ended_s = now_s_;
+  job_cutter_.Ended();
+}
+
+// Whole milliseconds of virtual time; the small margin keeps a time reached
+// as a job's deadline from reading one millisecond short of it.
+int64_t SimPlatform::NowMs() const { return static_cast<int64_t>(std::floor(now_s_ * 1000.0 + 1e-6)); }
 
 uint64_t SimPlatform::now_tick() const { return TickAt(now_s_); }
 

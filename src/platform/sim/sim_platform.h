@@ -11,8 +11,16 @@
 
 #include "console/key_buffer.h"
 #include "console/platform.h"
+#include "console/print_jobs.h"
 
 namespace tavo::sim {
+
+// One job of a spooled printer: its bytes and when it began and ended.
+struct SimJob {
+  std::string bytes;
+  double begun_s = 0;
+  std::optional<double> ended_s;  // nullopt while it is open
+};
 
 // Thrown when the program ends: the exit code.
 struct Exited {
@@ -46,6 +54,9 @@ class SimPlatform final : public Platform {
   void FailPrinterOpen(int error) { printer_open_error_ = error; }
   void FailPrinterByte(std::size_t index, int error) { printer_fail_index_ = index; printer_fail_error_ = error; }
   void FailSoundQueue() { sound_queue_fails_ = true; }
+  // Makes the printer a spooler that cuts what it is sent into jobs, as a
+  // CUPS destination does; the program then also wakes when a job ends.
+  void SetSpooledPrinter(bool on) { spooled_ = on; }
 
   // --- Observation --------------------------------------------------------
   // Characters (as UTF-8) and attributes of page 0, with the cursor.
@@ -65,6 +76,8 @@ class SimPlatform final : public Platform {
   int cursor_column() const { return cursor_column_; }
   CursorShape cursor_shape() const { return cursor_shape_; }
   int printer_opens() const { return printer_opens_; }
+  // The spooled printer's jobs, in order.
+  const std::vector<SimJob>& jobs() const { return jobs_; }
   bool printer_closed() const { return printer_closed_; }
   // How often the program waited (a frame would have been sent each time).
   int waits() const { return waits_; }
@@ -98,7 +111,7 @@ class SimPlatform final : public Platform {
   void ReleaseSoundQueue() override {}
   int PrinterOpen() override;
   int PrinterWrite(uint8_t byte) override;
-  void PrinterClose() override { printer_closed_ = true; }
+  void PrinterClose() override;
 
  protected:
   void ExitProcess(int code) override { throw Exited{code}; }
@@ -110,6 +123,10 @@ class SimPlatform final : public Platform {
   void AdvanceTo(double seconds);
   void DeliverKeysUpTo(double seconds);
   void DeliverTick();
+  int64_t NowMs() const;
+  void SpoolByte(uint8_t byte);
+  void AttendJobs();
+  void EndJob();
 
   std::array<uint8_t, kVideoBytes> video_{};
   InputHooks* hooks_ = nullptr;
@@ -136,6 +153,9 @@ class SimPlatform final : public Platform {
   std::size_t printer_written_ = 0;
   int printer_opens_ = 0;
   bool printer_closed_ = false;
+  bool spooled_ = false;
+  PrintJobs job_cutter_;
+  std::vector<SimJob> jobs_;
   bool sound_queue_fails_ = false;
 };
 

@@ -214,11 +214,6 @@ int PrinterErrorFor(const PrinterFailure& failure) {
   return kErrorDeviceIo;
 }
 
-std::string PrinterPathFromEnvironment(const char* value) {
-  if (value == nullptr || *value == '\0') return kDefaultPrinterPath;
-  return value;
-}
-
 PrinterDevice::PrinterDevice(std::string path, int deadline_ms)
     : path_(std::move(path)), deadline_ms_(deadline_ms) {}
 

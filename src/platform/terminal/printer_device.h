@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/terminal/lpt_device.h"
+
 namespace tavo {
 
 // Run-time error numbers that a printer failure can come to.
@@ -46,23 +48,20 @@ int PrinterErrorFor(const PrinterFailure& failure);
 // The run-time error number for a parallel-port status byte read after EIO.
 int PrinterErrorForStatus(uint8_t status);
 
-// The device path from the value of TAVO_LPT1 (nullptr when unset).
-std::string PrinterPathFromEnvironment(const char* value);
-
-class PrinterDevice {
+class PrinterDevice final : public LptDevice {
  public:
   explicit PrinterDevice(std::string path, int deadline_ms = kPrinterDeadlineMs);
   // Closes the device, giving a parallel port back its former abort flag.
-  ~PrinterDevice();
+  ~PrinterDevice() override;
   PrinterDevice(const PrinterDevice&) = delete;
   PrinterDevice& operator=(const PrinterDevice&) = delete;
 
   // Opens and prepares the device; 0 or an error number. 0 at once when open.
-  int Open();
+  int Open() override;
   // Delivers one byte, opening first if needed; 0 or an error number.
-  int Write(uint8_t byte);
+  int Write(uint8_t byte) override;
   // Closes the device, if open, restoring a parallel port's abort flag.
-  void Close();
+  void Close() override;
 
   bool is_open() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }

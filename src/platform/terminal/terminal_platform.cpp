@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/terminal/printer_choice.h"
+#include "platform/terminal/printer_device.h"
 #include "platform/terminal/screen_terminal.h"
 #include "platform/terminal/terminal_mode.h"
 
@@ -79,6 +81,7 @@ void TerminalPlatform::SetCursor(int row, int column, CursorShape shape) {
 void TerminalPlatform::Pump() {
   if (stdin_tty_) ReadInput(0);
   DeliverTicks();
+  AttendPrinter();
 }
 
 void TerminalPlatform::Wait() {
@@ -95,11 +98,13 @@ void TerminalPlatform::Wait() {
     terminal::DrainWake();
   }
   DeliverTicks();
+  AttendPrinter();
   HandleRepaint();
 }
 
 // The time until something can happen that is not an input byte: the next
-// tick, the next blink phase, or the end of a lone Esc; -1 for none.
+// tick, the next blink phase, the end of a lone Esc, or the end of an idle
+// print job; -1 for none.
 int TerminalPlatform::WaitTimeoutMs() {
   int64_t timeout_ms = -1;
   auto consider = [&](int64_t ms) {
@@ -115,6 +120,7 @@ int TerminalPlatform::WaitTimeoutMs() {
     consider(kBlinkHalfPeriodMs - now_ms % kBlinkHalfPeriodMs);
   }
   if (!input_.empty()) consider(input_since_ms_ + kEscapeTimeoutMs - now_ms);
+  if (printer_ && printer_->AttendInMs() >= 0) consider(printer_->AttendInMs());
   return static_cast<int>(timeout_ms);
 }
 
@@ -228,11 +234,11 @@ bool TerminalPlatform::ReserveSoundQueue(std::size_t bytes) {
 }
 
 int TerminalPlatform::PrinterOpen() {
-  if (!printer_) {
-    const char* path = std::getenv("TAVO_LPT1");
-    printer_ = std::make_unique<PrinterDevice>(PrinterPathFromEnvironment(path), kPrinterDeadlineMs);
-  }
-  return printer_->Open();
+  if (printer_) return printer_->Open();
+  // A device that did not open is not kept: the next printing chooses again.
+  OpenedPrinter opened = OpenPrinter(ChoosePrinter(std::getenv("TAVO_LPT1")), kPrinterDeadlineMs);
+  printer_ = std::move(opened.device);
+  return opened.error;
 }
 
 int TerminalPlatform::PrinterWrite(uint8_t byte) {
@@ -243,6 +249,11 @@ int TerminalPlatform::PrinterWrite(uint8_t byte) {
 
 void TerminalPlatform::PrinterClose() {
   if (printer_) printer_->Close();
+}
+
+// A spooler ends a print job that has been idle long enough.
+void TerminalPlatform::AttendPrinter() {
+  if (printer_) printer_->Attend();
 }
 
 void TerminalPlatform::ExitProcess(int code) {

@@ -1,5 +1,6 @@
 // The real machine: a Linux terminal for screen and keyboard, the monotonic
-// clock for ticks, the local clock, and a character device as the printer.
+// clock for ticks, the local clock, and a character device or a CUPS
+// destination as the printer.
 #pragma once
 
 #include <array>
@@ -11,7 +12,7 @@
 #include "console/key_buffer.h"
 #include "console/platform.h"
 #include "platform/terminal/key_decoder.h"
-#include "platform/terminal/printer_device.h"
+#include "platform/terminal/lpt_device.h"
 #include "platform/terminal/renderer.h"
 
 namespace tavo {
@@ -69,6 +70,7 @@ class TerminalPlatform final : public Platform {
   void DecodeInput(bool final);
   void DeliverKey(Key key);
   void DeliverTicks();
+  void AttendPrinter();
   void HandleRepaint();
   void UpdateSize();
   FrameInput Frame() const;
@@ -95,7 +97,7 @@ class TerminalPlatform final : public Platform {
   CursorShape cursor_shape_ = CursorShape::Hidden;
   int pending_bells_ = 0;
   std::unique_ptr<char[]> sound_queue_;
-  std::unique_ptr<PrinterDevice> printer_;
+  std::unique_ptr<LptDevice> printer_;
   int64_t epoch_ms_ = 0;
 };
 
