@@ -176,10 +176,23 @@ int CupsPrinter::Connect() {
 int CupsPrinter::Lookup() {
   if (const int error = Connect(); error != 0) return error;
   const PipeSignalHeld held;
+  if (!SchedulerAnswers()) return Fail(CupsStage::Lookup);
   dest_ = cupsGetNamedDest(http_, destination_.empty() ? nullptr : destination_.c_str(),
                            instance_.empty() ? nullptr : instance_.c_str());
   if (dest_ == nullptr) return Fail(CupsStage::Lookup);
   return 0;
+}
+
+// Whether the scheduler answers a small request on our connection, under our
+// deadline. cupsGetNamedDest looks for a name the scheduler does not know on
+// a connection of its own, which would wait minutes for a scheduler that
+// takes connections and never answers.
+bool CupsPrinter::SchedulerAnswers() {
+  ipp_t* response = cupsDoRequest(http_, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+  // Any answer will do, "no default destination" included.
+  const bool answered = response != nullptr || (!DeadlinePassed() && cupsLastError() < IPP_STATUS_ERROR_INTERNAL);
+  ippDelete(response);
+  return answered;
 }
 
 // Checks the destination and creates the job at once, so that a failure

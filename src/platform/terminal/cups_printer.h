@@ -70,6 +70,7 @@ class CupsPrinter final : public LptDevice {
  private:
   int Connect();
   int Lookup();
+  bool SchedulerAnswers();
   int BeginJob();
   int CreateJob();
   int Send(uint8_t byte);
