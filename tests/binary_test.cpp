@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/author.h"
+#include "binary_support.h"
 #include "pty_harness.h"
 
 namespace tavo {
@@ -29,21 +30,10 @@ namespace {
 using pty::Session;
 using pty::SpawnOptions;
 using namespace std::chrono_literals;
+using namespace binary;
 
-constexpr std::string_view kEsc = "\x1b";
-constexpr std::string_view kEnter = "\r";
 constexpr std::string_view kCtrlC = "\x03";
 
-// Longer than the 15-second printing notice, with room to spare.
-constexpr auto kAfterPrinting = 40s;
-
-std::string Repeat(int count, std::string_view text) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += text;
-  return out;
-}
-
-std::string Blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
 // The local date and time as the program shows them, taken before and after
 // a run so that a minute or a day that turns meanwhile is still accepted.
@@ -95,55 +85,7 @@ bool SplitCrLf(const std::string& bytes, std::vector<std::string>& lines) {
   return true;
 }
 
-std::size_t CountOf(const std::string& haystack, std::string_view needle) {
-  std::size_t count = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
-  return count;
-}
 
-// The screens as they stand in the emulator.
-const std::string kCreditBoxRow10 = "│  Questo programma è stato  │";
-const std::string kMenuTitleRow7 = "│     MENU' PRINCIPALE     │";
-
-bool HomeScreenShown(const Session& s) {
-  return s.Text(2, 39, 4) == "TAVO" && s.Text(10, 26, 30) == kCreditBoxRow10 && s.Text(23, 1, 6) == "Data: " &&
-         s.Text(23, 68, 5) == "Ora: " && s.Text(23, 78, 3) == "███";
-}
-
-bool MenuShown(const Session& s) { return s.Text(7, 26, 28) == kMenuTitleRow7; }
-
-// Starts the program and waits for its menu.
-void StartToMenu(Session& s) {
-  ASSERT_TRUE(s.Start()) << s.error();
-  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
-}
-
-// Starts the program and waits for the home screen only; a key typed now
-// ends the home screen's pause at once and is then read by the menu.
-void StartToHomeScreen(Session& s) {
-  ASSERT_TRUE(s.Start()) << s.error();
-  ASSERT_TRUE(s.WaitFor([&] { return HomeScreenShown(s) || MenuShown(s); })) << s.ScreenDump();
-}
-
-void ExpectCleanExit(Session& s) {
-  const auto status = s.WaitExit();
-  ASSERT_TRUE(status.has_value()) << "still running\n" << s.ScreenDump();
-  EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
-}
-
-// Types the two numbers of the cost screen and waits for the results.
-void Calculate(Session& s, std::string_view watts, std::string_view hours) {
-  s.Send("1");
-  ASSERT_TRUE(s.WaitForTextAt(8, 5, "Inserisci la potenza di un apparecchio elettrico (in Watt): ")) << s.ScreenDump();
-  s.Send(watts);
-  s.Send(kEnter);
-  ASSERT_TRUE(s.WaitForTextAt(9, 5, "Inserisci il tempo di utilizzo (in ore)")) << s.ScreenDump();
-  s.Send(hours);
-  s.Send(kEnter);
-  ASSERT_TRUE(s.WaitForTextAt(18, 25, "Costo: ") && s.WaitForTextAt(18, 42, "£.") &&
-              s.WaitForTextAt(20, 52, "3=Stampa il risultato :"))
-      << s.ScreenDump();
-}
 
 // ---------------------------------------------------------------------------
 // Home screen and menu
@@ -594,23 +536,8 @@ TEST(BinaryPrinter, ReportReachesPseudoTerminalPrinter) {
   ExpectCleanExit(s);
   printer.Drain();
 
-  const std::string phone(author::author_phone);
-  const std::vector<std::string> expected = {
-      Cp437("┌" + Repeat(44, "─") + "┐"),
-      Cp437("│" + Blanks(19) + "TAVO" + Blanks(21) + "│"),
-      Cp437("├" + Repeat(44, "─") + "┤"),
-      Cp437("│Resoconto del consumo di energia elettrica: │"),
-      Cp437("│" + Blanks(44) + "│"),
-      Cp437("│Potenza - Watt:    " + Blanks(8) + " 1500 " + Blanks(11) + "│"),
-      Cp437("│Tempo d'impiego:   " + Blanks(8) + " 2 " + Blanks(11) + "│"),
-      Cp437("│Kilowattora:       " + Blanks(8) + " 3 " + Blanks(7) + "│"),
-      Cp437("│Costo:" + Blanks(11) + "£." + Blanks(8) + " 753 " + Blanks(3) + "│"),
-      Cp437("│" + Blanks(44) + "│"),
-      Cp437("│Questo programma è stato ideato e realizzato│"),
-      Cp437("│da: Quarvenzio Sandorio - Borvento (QX) -   │"),
-      Cp437("│Per info Cell." + phone + Blanks(18) + "│"),
-      Cp437("└" + Repeat(44, "─") + "┘"),
-  };
+  std::vector<std::string> expected;
+  for (const std::string& line : ReportLines(" 1500 ", " 2 ", " 3 ", " 753 ")) expected.push_back(Cp437(line));
   const std::vector<std::size_t> lengths = {46, 46, 46, 46, 46, 46, 43, 39, 37, 46, 46, 46, 46, 46};
 
   const std::string& got = printer.Received();
