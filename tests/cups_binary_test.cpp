@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Cups, CupsBinaryDefault,
 
 struct CupsFailureCase {
   const char* name;
-  const char* lpt1;
+  const char* lpt1;  // nullptr: unset
   enum Setup { None, Reject, Disable, StopScheduler } setup;
 };
 void PrintTo(const CupsFailureCase& c, std::ostream* out) { *out << c.name; }
@@ -171,7 +171,7 @@ TEST_P(CupsBinaryFailure, OpensTheDialogAndMakesNoJob) {
     case CupsFailureCase::StopScheduler: cupsd.Stop(); break;
     case CupsFailureCase::None: break;
   }
-  Session s(Options(c.lpt1));
+  Session s(Options(c.lpt1 != nullptr ? std::optional<std::string>(c.lpt1) : std::nullopt));
   ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
   ASSERT_NO_FATAL_FAILURE(Print(s, "1500", "2"));
   ASSERT_TRUE(s.WaitForTextAt(11, 29, "Stampante non risponde!!!")) << s.ScreenDump();
@@ -193,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CupsFailureCase{"QueueStopped", "cups:Ufficio", CupsFailureCase::Disable},
                     CupsFailureCase{"SchedulerStopped", "cups:Ufficio", CupsFailureCase::StopScheduler},
                     CupsFailureCase{"NoDefaultDestination", "cups:", CupsFailureCase::None},
-                    CupsFailureCase{"NotAPrinterName", "Ufficio", CupsFailureCase::None}),
+                    CupsFailureCase{"NotAPrinterName", "Ufficio", CupsFailureCase::None},
+                    // No scheduler: the first parallel port, which this machine lacks.
+                    CupsFailureCase{"UnsetWithoutScheduler", nullptr, CupsFailureCase::StopScheduler}),
     [](const testing::TestParamInfo<CupsFailureCase>& info) { return info.param.name; });
 
 }  // namespace

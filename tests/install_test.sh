@@ -79,11 +79,15 @@ check_manual() {
   [[ "$whatis" == *'"tavo - '* ]] || fail "lexgrog reads no NAME line: $whatis"
 }
 
-# The packages that hold the libraries the binary loads, as ldd finds them
-# (on a merged /usr, dpkg may know a library under /lib or /usr/lib).
+# The packages that hold the libraries the binary names itself (its NEEDED
+# entries), where ldd finds them (on a merged /usr, dpkg may know a library
+# under /lib or /usr/lib). What those libraries need in turn, their own
+# packages depend on.
 needed_packages() {
-  local path
-  for path in $(ldd "$1" | sed -n 's/.*=> \(\/[^ ]*\) .*/\1/p'); do
+  local soname path
+  for soname in $(objdump -p "$1" | awk '$1 == "NEEDED" {print $2}'); do
+    path=$(ldd "$1" | awk -v lib="$soname" '$1 == lib && $3 ~ /^\// {print $3}')
+    [ -n "$path" ] || continue
     { dpkg -S "$path" || dpkg -S "${path#/usr}" || dpkg -S "/usr$path"; } 2>/dev/null | head -n 1 | cut -d: -f1
   done | sort -u
 }

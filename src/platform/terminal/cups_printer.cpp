@@ -93,8 +93,10 @@ const char* OptionOf(const cups_dest_t& dest, const char* name) {
 }  // namespace
 
 int CupsErrorFor(const CupsFailure& failure) {
-  if (failure.stage == CupsStage::Connect || failure.stage == CupsStage::Deadline) return kErrorDeviceTimeout;
-  if (failure.stage == CupsStage::Stopped) return kErrorDeviceTimeout;
+  if (failure.stage == CupsStage::Connect || failure.stage == CupsStage::Deadline ||
+      failure.stage == CupsStage::Stopped) {
+    return kErrorDeviceTimeout;
+  }
   for (const StatusRow& row : kStatusErrors) {
     if (row.status == failure.ipp_status) return row.error;
   }

@@ -1,5 +1,5 @@
 // A CUPS destination standing for "LPT1": the bytes printed become jobs of
-// plain UTF-8 text, cut where the print jobs rules say, and each failure of
+// plain UTF-8 text, cut into jobs as PrintJobs decides, and each failure of
 // finding the destination, creating a job or writing to it comes back as
 // the number of the run-time error that the program raises for it. What
 // goes wrong after a job has been handed over is CUPS's to report.
