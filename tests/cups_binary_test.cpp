@@ -198,5 +198,25 @@ INSTANTIATE_TEST_SUITE_P(
                     CupsFailureCase{"UnsetWithoutScheduler", nullptr, CupsFailureCase::StopScheduler}),
     [](const testing::TestParamInfo<CupsFailureCase>& info) { return info.param.name; });
 
+// A scheduler that takes the connection and never answers: the band shows at
+// once, and the dialog opens after the 20-second device deadline.
+TEST_F(CupsBinary, ASchedulerThatDoesNotAnswerShowsTheBandThenTheDialog) {
+  Session s(Options("cups:Ufficio"));
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_NO_FATAL_FAILURE(Calculate(s, "1500", "2"));
+  s.Send("3");
+  ASSERT_TRUE(s.WaitForTextAt(20, 1, "Sei pronto per iniziare la stampa?")) << s.ScreenDump();
+  cupsd.Freeze();
+  s.Send("x");
+  ASSERT_TRUE(s.WaitFor([&] { return s.Text(20, 1, 3) == "███"; })) << s.ScreenDump();
+  ASSERT_TRUE(s.WaitForTextAt(11, 29, "Stampante non risponde!!!", kAfterPrinting)) << s.ScreenDump();
+  cupsd.Thaw();
+  s.Send("x");
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+  s.Send(kEsc);
+  ExpectCleanExit(s);
+  EXPECT_EQ(cupsd.SpooledDocuments(), 0);
+}
+
 }  // namespace
 }  // namespace tavo

@@ -234,6 +234,8 @@ bool TerminalPlatform::ReserveSoundQueue(std::size_t bytes) {
 }
 
 int TerminalPlatform::PrinterOpen() {
+  // Opening may wait for a print scheduler: the user sees the screen first.
+  Present();
   if (printer_) return printer_->Open();
   // A device that did not open is not kept: the next printing chooses again.
   OpenedPrinter opened = OpenPrinter(ChoosePrinter(std::getenv("TAVO_LPT1")), kPrinterDeadlineMs);
