@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -26,7 +27,7 @@ struct StatusRow {
 };
 
 // What the scheduler answered, first match wins.
-constexpr StatusRow kStatusErrors[] = {
+constexpr auto kStatusErrors = std::to_array<StatusRow>({
     {IPP_STATUS_ERROR_NOT_FOUND, kErrorDeviceUnavailable},                 // no such destination
     {IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, kErrorDeviceTimeout},            // cupsreject
     {IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED, kErrorDeviceTimeout},        // taken out of service
@@ -36,10 +37,10 @@ constexpr StatusRow kStatusErrors[] = {
     {IPP_STATUS_ERROR_NOT_AUTHORIZED, kErrorPermissionDenied},             // the user may not print here
     {IPP_STATUS_ERROR_NOT_AUTHENTICATED, kErrorPermissionDenied},          // a password was wanted
     {IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, kErrorPermissionDenied},  // and none was given
-};
+});
 
 // Connection errors that mean the scheduler cannot be reached.
-constexpr int kUnreachableErrnos[] = {
+constexpr auto kUnreachableErrnos = std::to_array<int>({
     ENOENT,        // no socket at the server's path
     ECONNREFUSED,  // nobody listens there
     ECONNRESET,    // the scheduler went away
@@ -48,7 +49,7 @@ constexpr int kUnreachableErrnos[] = {
     EHOSTUNREACH,  // no route to a remote server
     ENETUNREACH,   // no network to it
     EHOSTDOWN,     // the server is down
-};
+});
 
 int64_t MonotonicMs() {
   timespec now{};
@@ -99,7 +100,7 @@ int CupsErrorFor(const CupsFailure& failure) {
   for (const StatusRow& row : kStatusErrors) {
     if (row.status == failure.ipp_status) return row.error;
   }
-  if (std::ranges::find(kUnreachableErrnos, failure.errno_value) != std::end(kUnreachableErrnos)) {
+  if (std::ranges::find(kUnreachableErrnos, failure.errno_value) != kUnreachableErrnos.end()) {
     return kErrorDeviceTimeout;
   }
   // A destination that cannot be found for any other reason is not there;
