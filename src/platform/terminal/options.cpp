@@ -38,7 +38,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Environment:\n"
     "  TAVO_LPT1  where the report is printed (LPT1):\n"
-    "               cups:NAME    the CUPS destination NAME\n"
+    "               cups:NAME    the CUPS destination NAME (or NAME/INSTANCE)\n"
     "               cups:        the default CUPS destination\n"
     "               /PATH        a character device, such as /dev/usb/lp0\n"
     "               unset/empty  the default CUPS destination when CUPS has one,\n"
