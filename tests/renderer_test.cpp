@@ -190,7 +190,9 @@ std::string CellMismatch(const VTermScreenCell& cell, uint8_t code, uint8_t attr
   const int foreground = attribute & 15;
   const int background = (attribute >> 4) & 7;
   std::string problem;
-  if (cell.chars[0] != glyph || cell.chars[1] != 0) {
+  // An erased cell holds no character and shows a blank.
+  const char32_t shown_glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+  if (shown_glyph != glyph || cell.chars[1] != 0) {
     problem += " glyph U+" + std::to_string(cell.chars[0]) + " not U+" + std::to_string(glyph);
   }
   // A hidden blinking cell is a blank: its foreground cannot be seen.
@@ -466,7 +468,6 @@ TEST_P(RendererScreenTest, FullFrameNeverScrolls) {
 TEST_P(RendererScreenTest, RedrawAfterTheTerminalWasSpoilt) {
   const std::vector<std::pair<const char*, std::function<void(Rig&)>>> redraws = {
       {"Invalidate", [](Rig& r) { r.renderer.Invalidate(); r.Draw(); }},
-      {"Repaint", [](Rig& r) { r.term.Feed(r.renderer.Repaint(r.Input())); }},
       {"Resize to the same size", [](Rig& r) { r.renderer.Resize(GetParam().rows, GetParam().columns); r.Draw(); }},
   };
   rig_.Draw();
@@ -617,6 +618,13 @@ std::vector<Sequence> Parse(std::string_view bytes) {
     static_cast<std::vector<Sequence>*>(user)->push_back(s);
     return 1;
   };
+  // CR and LF, as commands of their own.
+  callbacks.control = [](unsigned char control, void* user) {
+    if (control == '\r' || control == '\n') {
+      static_cast<std::vector<Sequence>*>(user)->push_back(Sequence{static_cast<char>(control), "", "", {}});
+    }
+    return 1;
+  };
   vterm_parser_set_callbacks(vt, &callbacks, &log);
   vterm_input_write(vt, bytes.data(), bytes.size());
   vterm_free(vt);
@@ -629,33 +637,87 @@ int Count(const std::vector<Sequence>& log, char command) {
   }));
 }
 
-// Synchronized output around everything, autowrap off around every glyph.
-void ExpectFramed(const std::vector<Sequence>& log) {
-  ASSERT_GE(log.size(), 4u);
-  EXPECT_TRUE(log.front().Is('h', "?", 2026));
-  EXPECT_TRUE(log.back().Is('l', "?", 2026));
-  const auto off = std::find_if(log.begin(), log.end(), [](const Sequence& s) { return s.Is('l', "?", 7); });
-  const auto on = std::find_if(log.begin(), log.end(), [](const Sequence& s) { return s.Is('h', "?", 7); });
-  ASSERT_NE(off, log.end());
-  ASSERT_NE(on, log.end());
-  const auto first_text = std::find_if(log.begin(), log.end(), [](const Sequence& s) { return s.command == 0; });
-  const auto last_text = std::find_if(log.rbegin(), log.rend(), [](const Sequence& s) { return s.command == 0; });
-  if (first_text != log.end()) {
-    EXPECT_LT(off, first_text);
-    EXPECT_GT(on, last_text.base() - 1);
-  }
+bool SendsCells(const Sequence& s) { return s.command == 0 || s.command == 'X' || s.command == 'K'; }
+
+// Cursor moves: CUP, CUF, and CR alone or in CR LF.
+int Moves(const std::vector<Sequence>& log) { return Count(log, 'H') + Count(log, 'C') + Count(log, '\r'); }
+
+bool Has(const std::vector<Sequence>& log, char command, std::string_view leader, long arg) {
+  return std::any_of(log.begin(), log.end(), [&](const Sequence& s) { return s.Is(command, leader, arg); });
 }
 
-TEST(RendererFrameTest, EveryFrameIsSynchronizedWithAutowrapOff) {
+// Synchronized output around everything.
+void ExpectSynchronized(const std::vector<Sequence>& log) {
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_TRUE(log.front().Is('h', "?", 2026));
+  EXPECT_TRUE(log.back().Is('l', "?", 2026));
+}
+
+// A repaint: synchronized, with autowrap off before any cell.
+void ExpectFramed(const std::vector<Sequence>& log) {
+  ASSERT_NO_FATAL_FAILURE(ExpectSynchronized(log));
+  const auto off = std::find_if(log.begin(), log.end(), [](const Sequence& s) { return s.Is('l', "?", 7); });
+  ASSERT_NE(off, log.end());
+  EXPECT_LT(off, std::find_if(log.begin(), log.end(), SendsCells));
+  EXPECT_FALSE(Has(log, 'h', "?", 7));
+}
+
+// Neither synchronized nor touching autowrap.
+void ExpectBare(const std::vector<Sequence>& log) {
+  ASSERT_FALSE(log.empty());
+  EXPECT_FALSE(Has(log, 'h', "?", 2026));
+  EXPECT_FALSE(Has(log, 'l', "?", 2026));
+  EXPECT_FALSE(Has(log, 'h', "?", 7));
+  EXPECT_FALSE(Has(log, 'l', "?", 7));
+}
+
+TEST(RendererFrameTest, AutowrapGoesOffWithEveryRepaintAndOnlyThen) {
   Rig rig(true, 25, 80);
   rig.video.FillSweep();
   ExpectFramed(Parse(rig.Draw()));
-  rig.video.Set(24, 79, 'E', 0x4F);
-  ExpectFramed(Parse(rig.Draw()));
-  rig.cursor_shape = CursorShape::Block;
+  rig.renderer.Invalidate();
   ExpectFramed(Parse(rig.Draw()));
   rig.Resize(10, 40);
   ExpectFramed(Parse(rig.Draw()));
+  rig.Resize(25, 80);
+  ExpectFramed(Parse(rig.Draw()));
+  const auto leave = Parse(rig.renderer.Leave(0, 0));
+  EXPECT_TRUE(Has(leave, 'h', "?", 7));
+  EXPECT_TRUE(Has(leave, 'l', "?", 2026)) << "a frame a signal cut short is ended";
+  ExpectFramed(Parse(rig.Draw()));
+}
+
+TEST(RendererFrameTest, OnlyFramesOverSeveralRowsAreSynchronized) {
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> change;
+    bool synchronized;
+  };
+  const Case cases[] = {
+      {"one cell", [](Rig& r) { r.video.Set(24, 79, 'E', 0x4F); }, false},
+      {"a run of blanks", [](Rig& r) { for (int c = 10; c < 60; ++c) r.video.Set(3, c, ' ', 0x1E); }, false},
+      {"the cursor's look", [](Rig& r) { r.cursor_shape = CursorShape::Block; }, false},
+      {"a cell and the cursor on another row", [](Rig& r) { r.video.Set(2, 2, 'c', 0x07); r.cursor_row = 20; }, false},
+      {"two rows", [](Rig& r) { r.video.Set(5, 0, 'a', 0x07); r.video.Set(6, 0, 'b', 0x07); }, true},
+      {"the end of one row and the start of the next",
+       [](Rig& r) { r.video.Set(7, 79, 'a', 0x17); r.video.Set(8, 0, 'b', 0x17); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(true, 25, 80);
+    rig.video.FillSweep();
+    rig.Draw();
+    c.change(rig);
+    const std::string bytes = rig.Draw();
+    const auto log = Parse(bytes);
+    if (c.synchronized) {
+      ExpectSynchronized(log);
+      EXPECT_FALSE(Has(log, 'l', "?", 7) || Has(log, 'h', "?", 7));
+    } else {
+      ExpectBare(log);
+    }
+    EXPECT_EQ(rig.Mismatches(true), "");
+  }
 }
 
 TEST(RendererFrameTest, FirstFrameResetsAndClearsBeforeAnyGlyph) {
@@ -663,7 +725,7 @@ TEST(RendererFrameTest, FirstFrameResetsAndClearsBeforeAnyGlyph) {
   const auto log = Parse(rig.Draw());
   const auto reset = std::find_if(log.begin(), log.end(), [](const Sequence& s) { return s.Is('m', "", 0); });
   const auto clear = std::find_if(log.begin(), log.end(), [](const Sequence& s) { return s.Is('J', "", 2); });
-  const auto text = std::find_if(log.begin(), log.end(), [](const Sequence& s) { return s.command == 0; });
+  const auto text = std::find_if(log.begin(), log.end(), SendsCells);
   ASSERT_NE(text, log.end());
   EXPECT_LT(reset, clear);
   EXPECT_LT(clear, text);
@@ -720,7 +782,7 @@ TEST(RendererFrameTest, CursorMovesOnlyBetweenSeparateCells) {
     rig.cursor_column = 0;
     rig.Draw();
     for (const auto& [row, column] : c.cells) rig.video.Set(row, column, '*', 0x0F);
-    EXPECT_EQ(Count(Parse(rig.Draw()), 'H'), c.moves);
+    EXPECT_EQ(Moves(Parse(rig.Draw())), c.moves);
     EXPECT_EQ(rig.Mismatches(true), "");
   }
 }

@@ -12,14 +12,18 @@
 namespace tavo {
 namespace {
 
-// Synchronized output makes the terminal show the frame in one go. Autowrap
-// stays off inside it so that no cell written in the last column can push
-// the screen up.
-constexpr std::string_view kFrameBegin = "\x1b[?2026h\x1b[?7l";
-constexpr std::string_view kFrameEnd = "\x1b[?7h\x1b[?2026l";
+// Synchronized output makes the terminal show a frame in one go; a frame
+// that changes one row only cannot tear and goes without it.
+constexpr std::string_view kSyncBegin = "\x1b[?2026h";
+constexpr std::string_view kSyncEnd = "\x1b[?2026l";
+// Autowrap goes off with the first frame and on again when the terminal is
+// handed back, so that no cell written in the last column can push the
+// screen up.
+constexpr std::string_view kAutowrapOff = "\x1b[?7l";
+constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 constexpr std::string_view kResetPen = "\x1b[0m";
 constexpr std::string_view kClearScreen = "\x1b[2J";
-constexpr std::string_view kAutowrapOn = "\x1b[?7h";
+constexpr std::string_view kEraseToEndOfRow = "\x1b[K";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kSteadyUnderline = "\x1b[4 q";
@@ -35,6 +39,38 @@ constexpr std::string_view kTooSmallNotice =
 
 constexpr std::size_t kPage0Bytes = std::size_t{kScreenRows} * kScreenColumns * 2;
 constexpr uint8_t kBlinkBit = 0x80;
+constexpr uint8_t kPenBits = 0x7F;  // what the colours of a cell come from
+
+// CSI, the number unless it is 1 (every sequence used here takes 1 for an
+// empty parameter), and the final byte.
+std::string CsiCount(int count, char final) {
+  std::string out = "\x1b[";
+  if (count != 1) out += std::to_string(count);
+  out += final;
+  return out;
+}
+
+// The fewest bytes that take the cursor from one cell to another, 0-based;
+// from_row is -1 when the cursor's place is unknown. A from_column of 80 is
+// the place after a row's last cell, which only CR or a CUP leaves safely.
+// LF never runs on the bottom row, since a row below the target exists.
+std::string CursorMove(int from_row, int from_column, int to_row, int to_column) {
+  if (from_row == to_row && from_column == to_column) return {};
+  if (from_row >= 0 && to_column == 0 && to_row == from_row) return "\r";
+  if (from_row >= 0 && to_column == 0 && to_row == from_row + 1) return "\r\n";
+  if (from_row >= 0 && to_row == from_row && to_column > from_column && from_column < kScreenColumns) {
+    return CsiCount(to_column - from_column, 'C');
+  }
+  // CUP, leaving out a row or column of 1.
+  std::string out = "\x1b[";
+  if (to_row > 0) out += std::to_string(to_row + 1);
+  if (to_column > 0) out += ';' + std::to_string(to_column + 1);
+  out += 'H';
+  return out;
+}
+
+// The glyph a cell shows, a blank in the hidden blink phase.
+char32_t Glyph(uint8_t code, bool shown) { return shown ? cp437::ToUnicode(code) : U' '; }
 
 // Splits text into lines of at most width columns, breaking at blanks, and
 // inside a word only when the word alone is wider than a line.
@@ -69,34 +105,37 @@ void Renderer::Invalidate() {
 std::string Renderer::Frame(const FrameInput& in) {
   assert(in.page0.size() >= kPage0Bytes);
   if (TooSmall()) return NoticeFrame();
-  std::string out(kFrameBegin);
-  const std::size_t begin_size = out.size();
-  if (repaint_) {
+  std::string out(kSyncBegin);
+  const bool repaint = repaint_;
+  if (repaint) {
     out += kResetPen;
+    out += kAutowrapOff;
     out += kClearScreen;
   }
-  DrawCells(in, repaint_, out);
+  first_row_ = last_row_ = -1;
+  DrawCells(in, repaint, out);
   repaint_ = false;
   PlaceCursor(in, out);
-  if (out.size() == begin_size) return {};
-  out += kFrameEnd;
+  if (out.size() == kSyncBegin.size()) return {};
+  if (!repaint && first_row_ == last_row_) return out.substr(kSyncBegin.size());
+  out += kSyncEnd;
   return out;
 }
 
-std::string Renderer::Repaint(const FrameInput& in) {
+std::string Renderer::Leave(int cursor_row, int cursor_column) {
+  std::string out = LeaveSequence(cursor_row, cursor_column);
   Invalidate();
-  return Frame(in);
+  return out;
 }
 
-std::string Renderer::Leave(int cursor_row, int cursor_column) {
-  std::string out(kResetPen);
+std::string Renderer::LeaveSequence(int cursor_row, int cursor_column) const {
+  std::string out(kSyncEnd);
+  out += kResetPen;
   out += kAutowrapOn;
   out += kDefaultCursorShape;
   out += kShowCursor;
-  ForgetTerminalState();
-  MoveTo(std::clamp(cursor_row, 0, std::max(terminal_rows_ - 1, 0)),
-         std::clamp(cursor_column, 0, std::max(terminal_columns_ - 1, 0)), out);
-  Invalidate();
+  out += CursorMove(-1, -1, std::clamp(cursor_row, 0, std::max(terminal_rows_ - 1, 0)),
+                    std::clamp(cursor_column, 0, std::max(terminal_columns_ - 1, 0)));
   return out;
 }
 
@@ -114,8 +153,9 @@ std::string Renderer::NoticeFrame() {
   // The screen beneath comes back whole once it fits.
   repaint_ = true;
   ForgetTerminalState();
-  std::string out(kFrameBegin);
+  std::string out(kSyncBegin);
   out += kResetPen;
+  out += kAutowrapOff;
   out += kClearScreen;
   SetCursorLook(false, CursorShape::Hidden, out);
   const auto lines = WrapWords(kTooSmallNotice, static_cast<std::size_t>(terminal_columns_));
@@ -125,7 +165,7 @@ std::string Renderer::NoticeFrame() {
     out += lines[static_cast<std::size_t>(row)];
   }
   at_row_ = at_column_ = -1;
-  out += kFrameEnd;
+  out += kSyncEnd;
   return out;
 }
 
@@ -140,28 +180,101 @@ void Renderer::ForgetTerminalState() {
 // meanwhile whether any shown cell blinks.
 void Renderer::DrawCells(const FrameInput& in, bool all, std::string& out) {
   blinking_ = false;
-  const std::size_t cells = static_cast<std::size_t>(DrawnRows()) * kScreenColumns;
-  for (std::size_t index = 0; index < cells; ++index) {
-    const uint8_t attribute = in.page0[index * 2 + 1];
+  for (int row = 0; row < DrawnRows(); ++row) DrawRow(in, row, all, out);
+}
+
+// Runs of blanks in one colour are erased rather than written, when that
+// is shorter.
+void Renderer::DrawRow(const FrameInput& in, int row, bool all, std::string& out) {
+  std::array<SentCell, kScreenColumns> cells;
+  const std::size_t first = static_cast<std::size_t>(row) * kScreenColumns;
+  for (std::size_t column = 0; column < cells.size(); ++column) {
+    const uint8_t attribute = in.page0[(first + column) * 2 + 1];
     const bool blinks = (attribute & kBlinkBit) != 0;
-    const SentCell cell{in.page0[index * 2], attribute, !blinks || in.blink_visible};
+    cells[column] = SentCell{in.page0[(first + column) * 2], attribute, !blinks || in.blink_visible};
     blinking_ = blinking_ || blinks;
-    if (!all && sent_[index] == cell) continue;
-    DrawCell(static_cast<int>(index / kScreenColumns), static_cast<int>(index % kScreenColumns),
-             cell, out);
-    sent_[index] = cell;
   }
+  for (int column = 0; column < kScreenColumns;) {
+    SentCell& sent = sent_[first + static_cast<std::size_t>(column)];
+    const SentCell cell = cells[static_cast<std::size_t>(column)];
+    if (!all && sent == cell) {
+      ++column;
+      continue;
+    }
+    const int blanks = BlankRun(cells, row, column, all);
+    if (blanks > 1 && EraseCheaper(cells, row, column, blanks, all)) {
+      EraseRun(row, column, blanks, cell, out);
+      std::copy_n(cells.begin() + column, blanks, sent_.begin() + static_cast<std::ptrdiff_t>(first) + column);
+      column += blanks;
+      continue;
+    }
+    DrawCell(row, column, cell, out);
+    sent = cell;
+    ++column;
+  }
+}
+
+// How many cells from the column on are blanks to send in the same colours.
+int Renderer::BlankRun(const std::array<SentCell, kScreenColumns>& cells, int row, int column, bool all) const {
+  const SentCell head = cells[static_cast<std::size_t>(column)];
+  int end = column;
+  for (; end < kScreenColumns; ++end) {
+    const SentCell cell = cells[static_cast<std::size_t>(end)];
+    if (Glyph(cell.code, cell.shown) != U' ' || (cell.attribute & kPenBits) != (head.attribute & kPenBits)) break;
+    if (!all && sent_[static_cast<std::size_t>(row * kScreenColumns + end)] == cell) break;
+  }
+  return end - column;
+}
+
+// Erasing leaves the cursor where the run began, writing moves it past the
+// run: both are weighed up to the row's next cell to send.
+bool Renderer::EraseCheaper(const std::array<SentCell, kScreenColumns>& cells, int row, int column, int blanks,
+                            bool all) const {
+  const int end = column + blanks;
+  int next = end;
+  while (!all && next < kScreenColumns &&
+         sent_[static_cast<std::size_t>(row * kScreenColumns + next)] == cells[static_cast<std::size_t>(next)]) {
+    ++next;
+  }
+  const bool more = next < kScreenColumns;
+  const std::size_t erase = (end == kScreenColumns && terminal_columns_ == kScreenColumns)
+                                ? kEraseToEndOfRow.size()
+                                : CsiCount(blanks, 'X').size();
+  const std::size_t erase_cost = erase + (more ? CursorMove(row, column, row, next).size() : 0);
+  const std::size_t write_cost = static_cast<std::size_t>(blanks) + (more ? CursorMove(row, end, row, next).size() : 0);
+  return erase_cost < write_cost;
+}
+
+// ECH, or EL when the run ends the row and the terminal is no wider than
+// the screen: both fill with the current background and leave the cursor
+// where it is.
+void Renderer::EraseRun(int row, int column, int blanks, SentCell cell, std::string& out) {
+  MoveTo(row, column, out);
+  SetPen(cell.attribute, out);
+  if (column + blanks == kScreenColumns && terminal_columns_ == kScreenColumns) {
+    out += kEraseToEndOfRow;
+  } else {
+    out += CsiCount(blanks, 'X');
+  }
+  NoteRow(row);
 }
 
 // A blinking cell in its hidden phase is a blank that keeps its background.
 void Renderer::DrawCell(int row, int column, SentCell cell, std::string& out) {
   MoveTo(row, column, out);
   SetPen(cell.attribute, out);
-  cp437::AppendUtf8(out, cell.shown ? cp437::ToUnicode(cell.code) : U' ');
+  cp437::AppendUtf8(out, Glyph(cell.code, cell.shown));
   // After column 80 this names column 81, which no cell and no cursor ever
-  // has: the next glyph always starts with a CUP, so even a terminal that
-  // ignores autowrap-off never prints past the bottom-right cell and scrolls.
+  // has: the next glyph always starts with CR or a CUP, so even a terminal
+  // that ignores autowrap-off never prints past the bottom-right cell and
+  // scrolls.
   ++at_column_;
+  NoteRow(row);
+}
+
+void Renderer::NoteRow(int row) {
+  if (first_row_ < 0) first_row_ = row;
+  last_row_ = row;
 }
 
 void Renderer::SetPen(uint8_t attribute, std::string& out) {
@@ -180,8 +293,7 @@ void Renderer::SetPen(uint8_t attribute, std::string& out) {
 }
 
 void Renderer::MoveTo(int row, int column, std::string& out) {
-  if (row == at_row_ && column == at_column_) return;
-  out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+  out += CursorMove(at_row_, at_column_, row, column);
   at_row_ = row;
   at_column_ = column;
 }

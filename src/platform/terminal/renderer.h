@@ -1,6 +1,6 @@
 // Turns the PC's displayed text page into terminal bytes: one buffer per
-// frame holding only what changed since the last one, wrapped in
-// synchronized output so the terminal shows it all at once.
+// frame holding only what changed since the last one. Every escape sequence
+// the program sends to its terminal is made here.
 #pragma once
 
 #include <array>
@@ -36,14 +36,15 @@ class Renderer {
 
   // The bytes that bring the terminal to the input; "" when nothing changed.
   std::string Frame(const FrameInput& in);
-  // The bytes that redraw the terminal from scratch (after SIGCONT).
-  std::string Repaint(const FrameInput& in);
   // Whether the last frame showed a blinking cell, so blink phases matter.
   bool HasBlinkingCells() const { return blinking_; }
 
   // The bytes that hand the terminal back in its usual state, the cursor
   // shown at the given 0-based cell; the next frame repaints everything.
   std::string Leave(int cursor_row, int cursor_column);
+  // The same bytes, for a signal to send at any moment: they first end a
+  // synchronized update that a frame may have begun. Changes nothing here.
+  std::string LeaveSequence(int cursor_row, int cursor_column) const;
 
  private:
   // One cell as it was last sent.
@@ -59,9 +60,15 @@ class Renderer {
   std::string NoticeFrame();
   void ForgetTerminalState();
   void DrawCells(const FrameInput& in, bool all, std::string& out);
+  void DrawRow(const FrameInput& in, int row, bool all, std::string& out);
+  int BlankRun(const std::array<SentCell, kScreenColumns>& cells, int row, int column, bool all) const;
+  bool EraseCheaper(const std::array<SentCell, kScreenColumns>& cells, int row, int column, int blanks,
+                    bool all) const;
+  void EraseRun(int row, int column, int blanks, SentCell cell, std::string& out);
   void DrawCell(int row, int column, SentCell cell, std::string& out);
   void SetPen(uint8_t attribute, std::string& out);
   void MoveTo(int row, int column, std::string& out);
+  void NoteRow(int row);
   void PlaceCursor(const FrameInput& in, std::string& out);
   void SetCursorLook(bool visible, CursorShape shape, std::string& out);
 
@@ -71,6 +78,9 @@ class Renderer {
   bool repaint_ = true;
   bool notice_shown_ = false;
   bool blinking_ = false;
+  // The first and last row this frame has drawn on; -1 before any.
+  int first_row_ = -1;
+  int last_row_ = -1;
   std::array<SentCell, kScreenRows * kScreenColumns> sent_{};
   // What the terminal is known to hold; -1 or nullopt when unknown.
   int pen_foreground_ = -1;

@@ -1,46 +1,107 @@
 #include "platform/terminal/terminal_mode.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 
 namespace tavo::terminal {
 namespace {
 
+// A terminal that takes no output gets this many short waits for the leave
+// bytes before they are given up: an ending never hangs on a stalled screen.
+constexpr int kLeaveWaits = 5;
+constexpr int kLeaveWaitMs = 20;
+
+// One copy of the leave bytes.
+struct LeaveCopy {
+  char bytes[256]{};
+  std::size_t length = 0;
+};
+
 // Everything a signal handler touches: fixed storage, set up before the
 // handlers are installed.
 struct SavedTerminal {
-  int fd = -1;
-  int screen_fd = STDOUT_FILENO;
+  int fd = -1;         // the terminal whose modes are switched
+  int screen_fd = -1;  // where the leave bytes go
   termios saved{};
   termios raw{};
   std::atomic<bool> raw_active{false};
-  char leave[256]{};
-  std::size_t leave_length = 0;
+  // The main program fills the spare copy, then flips `current`; a handler
+  // only ever reads the current one, which nobody writes meanwhile.
+  std::array<LeaveCopy, 2> leave{};
+  std::atomic<int> current{0};
   std::atomic<bool> leave_pending{false};  // the screen was taken and must be handed back
 };
 SavedTerminal g_terminal;
 std::atomic<bool> g_repaint{false};
+std::atomic<bool> g_hang_up{false};
+// Set once the program ends: a stop and continue then never take the
+// terminal back.
+std::atomic<bool> g_released{false};
 int g_wake_pipe[2] = {-1, -1};
 
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "signal handlers read these");
+
 // A closed output pipe ends the program too, with the keyboard handed back.
-constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
+constexpr std::array kEndingSignals = {SIGTERM, SIGINT, SIGQUIT, SIGPIPE};
 constexpr std::array kFatalSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
-void WriteAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
+void SetMask(int how, int signal_number) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(how, &set, nullptr);
+}
+
+void Install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+// Writes what the descriptor takes within a few short waits. The descriptor
+// is switched to non-blocking for the while and then put back, since its
+// open file is shared with the shell.
+void WriteBounded(int fd, const char* bytes, std::size_t length) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  for (int waits = kLeaveWaits; length > 0;) {
     const ssize_t written = ::write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<std::size_t>(written);
+      continue;
+    }
+    const bool retry = written < 0 && (errno == EAGAIN || errno == EINTR);
+    if (!retry || waits-- == 0) break;
+    pollfd ready{fd, POLLOUT, 0};
+    ::poll(&ready, 1, kLeaveWaitMs);
+  }
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
+}
+
+// Writes the leave bytes once and puts the saved modes back.
+void HandBack() {
+  if (g_terminal.leave_pending.exchange(false) && g_terminal.screen_fd >= 0) {
+    const auto current = static_cast<std::size_t>(g_terminal.current.load(std::memory_order_acquire));
+    WriteBounded(g_terminal.screen_fd, g_terminal.leave[current].bytes, g_terminal.leave[current].length);
+  }
+  // TCSANOW: waiting for the output to drain would wait for ever on a
+  // terminal that is not read.
+  if (g_terminal.fd >= 0 && g_terminal.raw_active.exchange(false)) {
+    ::tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.saved);
   }
 }
 
@@ -54,61 +115,54 @@ void Wake() {
 // Restores, then lets the signal do what it does by default.
 void OnEndingSignal(int signal_number) {
   RestoreTerminal();
-  ::signal(signal_number, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal_number);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal_number);
+  EndBySignal(signal_number);
+}
+
+// The terminal may be gone: the program closes down from its main loop,
+// which the wake pipe rouses.
+void OnHangUp(int) {
+  g_hang_up = true;
+  Wake();
 }
 
 void ReenterRaw() {
-  if (g_terminal.leave_length > 0) g_terminal.leave_pending = true;
-  g_repaint = true;
-  if (g_terminal.fd < 0) return;
+  if (g_terminal.fd < 0 || g_released) return;
   tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.raw);
   g_terminal.raw_active = true;
-  Wake();
+  g_terminal.leave_pending = g_terminal.leave[static_cast<std::size_t>(g_terminal.current.load())].length > 0;
 }
 
 // Ctrl+Z from outside: restore, stop; on continuing, raw mode and a repaint.
+// The stop is the default action of SIGTSTP itself, so the shell sees the
+// usual stop. Raw mode is re-entered only here, never by the continue
+// handler, and only once SIGTSTP is blocked again with this handler back in
+// place: a stop that comes while the terminal is raw always finds the
+// handler, which restores the terminal before stopping. One that comes
+// earlier, before the block, stops the process with the terminal restored.
 void OnStop(int) {
   const int saved_errno = errno;
-  RestoreTerminal();
-  ::signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  HandBack();
+  Install(SIGTSTP, SIG_DFL, 0);
+  SetMask(SIG_UNBLOCK, SIGTSTP);
   ::raise(SIGTSTP);
   // Continued.
-  struct sigaction action {};
-  action.sa_handler = OnStop;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTSTP, &action, nullptr);
+  SetMask(SIG_BLOCK, SIGTSTP);
+  Install(SIGTSTP, OnStop, 0);
   ReenterRaw();
-  errno = saved_errno;
-}
-
-void OnContinue(int) {
-  const int saved_errno = errno;
-  if (!g_terminal.raw_active && !g_terminal.leave_pending) ReenterRaw();
   g_repaint = true;
   Wake();
   errno = saved_errno;
+}
+
+// The screen may have been drawn over while the process was stopped.
+void OnContinue(int) {
+  g_repaint = true;
+  Wake();
 }
 
 void OnResize(int) {
   g_repaint = true;
   Wake();
-}
-
-void Install(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace
@@ -128,23 +182,21 @@ bool EnterRawMode(int fd) {
   return true;
 }
 
+void SetScreenFd(int fd) { g_terminal.screen_fd = fd; }
+
 void RestoreTerminal() {
-  if (g_terminal.leave_pending.exchange(false)) {
-    WriteAll(g_terminal.screen_fd, g_terminal.leave, g_terminal.leave_length);
-  }
-  if (g_terminal.fd >= 0 && g_terminal.raw_active.exchange(false)) {
-    ::tcsetattr(g_terminal.fd, TCSADRAIN, &g_terminal.saved);
-  }
+  g_released = true;
+  HandBack();
 }
 
 void SetLeaveBytes(std::string_view bytes) {
-  const std::size_t length = std::min(bytes.size(), sizeof g_terminal.leave);
-  std::memcpy(g_terminal.leave, bytes.data(), length);
-  g_terminal.leave_length = length;
+  const int spare = 1 - g_terminal.current.load(std::memory_order_relaxed);
+  LeaveCopy& copy = g_terminal.leave[static_cast<std::size_t>(spare)];
+  copy.length = std::min(bytes.size(), sizeof copy.bytes);
+  std::memcpy(copy.bytes, bytes.data(), copy.length);
+  g_terminal.current.store(spare, std::memory_order_release);
   g_terminal.leave_pending = true;
 }
-
-void SetScreenFd(int fd) { g_terminal.screen_fd = fd; }
 
 void InstallSignalHandlers() {
   if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -152,12 +204,24 @@ void InstallSignalHandlers() {
   }
   for (const int signal_number : kEndingSignals) Install(signal_number, OnEndingSignal, 0);
   for (const int signal_number : kFatalSignals) Install(signal_number, OnEndingSignal, SA_RESETHAND);
+  Install(SIGHUP, OnHangUp, 0);
   Install(SIGTSTP, OnStop, 0);
   Install(SIGCONT, OnContinue, SA_RESTART);
   Install(SIGWINCH, OnResize, SA_RESTART);
 }
 
 bool TakeRepaintRequest() { return g_repaint.exchange(false); }
+
+bool HangUpPending() { return g_hang_up.load(); }
+
+void NoteHangUp() { g_hang_up = true; }
+
+void EndBySignal(int signal_number) {
+  Install(signal_number, SIG_DFL, 0);
+  SetMask(SIG_UNBLOCK, signal_number);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);  // only for a signal whose default is to go on
+}
 
 int WakeFd() { return g_wake_pipe[0]; }
 

@@ -9,20 +9,31 @@ namespace tavo::terminal {
 // Saves the terminal's modes and puts it into raw mode: no echo, no line
 // buffering, no signal keys, no flow control. False when fd is no terminal.
 bool EnterRawMode(int fd);
-// Puts the saved modes back and writes the leave bytes once. Async-signal-safe.
-void RestoreTerminal();
-// The bytes that put the screen back at exit (attributes, cursor); copied
-// into a fixed buffer so that a signal handler can write them.
-void SetLeaveBytes(std::string_view bytes);
-// The terminal the screen is drawn on, which the leave bytes go to
-// (standard output unless set).
+// The descriptor the leave bytes go to: the terminal the frames are drawn on.
 void SetScreenFd(int fd);
-// Installs the handlers: termination and fatal signals restore the terminal
-// and then take their default action; stop and continue leave and re-enter
-// raw mode; a resize or a continue is reported through TakeRepaintRequest.
+// Writes the leave bytes once, then puts the saved modes back, for good: a
+// later stop and continue no longer takes the terminal. Never blocks: a
+// terminal that takes no output loses the bytes but still gets its modes
+// back. Async-signal-safe.
+void RestoreTerminal();
+// The bytes that put the screen back at exit (attributes, cursor). They are
+// copied into the spare one of two fixed buffers, which then becomes the
+// current one in one atomic store, so a signal always writes a whole copy.
+void SetLeaveBytes(std::string_view bytes);
+// Installs the handlers: ending and fatal signals restore the terminal and
+// then take their default action; a hang-up is only noted (HangUpPending),
+// so that the program closes down as on every other ending; stop and
+// continue leave and re-enter raw mode; a resize or a continue is reported
+// through TakeRepaintRequest.
 void InstallSignalHandlers();
 // Whether a resize or a continue asked for a full repaint since the last call.
 bool TakeRepaintRequest();
+// Whether the terminal hung up (SIGHUP, or the end of its input).
+bool HangUpPending();
+// Notes a hang-up found by the program itself, as SIGHUP would.
+void NoteHangUp();
+// Ends the process by the signal's default action.
+[[noreturn]] void EndBySignal(int signal_number);
 // The read end of a pipe that becomes readable when a signal arrived, so
 // that a blocked wait wakes up.
 int WakeFd();

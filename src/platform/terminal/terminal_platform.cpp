@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_platform.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,8 +67,8 @@ void TerminalPlatform::Open() {
   if (stdin_tty_) terminal::EnterRawMode(kInput);
   if (screen_fd_ >= 0) {
     terminal::SetScreenFd(screen_fd_);
-    terminal::SetLeaveBytes(LeaveBytes());
     UpdateSize();
+    HandOverLeaveBytes();
   }
   opened_ = true;
 }
@@ -79,6 +80,7 @@ void TerminalPlatform::SetCursor(int row, int column, CursorShape shape) {
 }
 
 void TerminalPlatform::Pump() {
+  EndIfHungUp();
   if (stdin_tty_) ReadInput(0);
   DeliverTicks();
   AttendPrinter();
@@ -87,7 +89,6 @@ void TerminalPlatform::Pump() {
 void TerminalPlatform::Wait() {
   // A pause that began with keys waiting is ended by the next of them.
   if (keys_.MoveIn()) return;
-  HandleRepaint();
   Present();
   if (stdin_tty_) {
     ReadInput(WaitTimeoutMs());
@@ -97,6 +98,7 @@ void TerminalPlatform::Wait() {
     ::poll(&wake, wake.fd >= 0 ? 1 : 0, timeout_ms);
     terminal::DrainWake();
   }
+  EndIfHungUp();
   DeliverTicks();
   AttendPrinter();
   HandleRepaint();
@@ -104,7 +106,8 @@ void TerminalPlatform::Wait() {
 
 // The time until something can happen that is not an input byte: the next
 // tick, the next blink phase, the end of a lone Esc, or the end of an idle
-// print job; -1 for none.
+// print job; -1 for none. While ticks are counted the blink phase changes on
+// the first tick after its time, so the ticks alone wake the program.
 int TerminalPlatform::WaitTimeoutMs() {
   int64_t timeout_ms = -1;
   auto consider = [&](int64_t ms) {
@@ -116,7 +119,7 @@ int TerminalPlatform::WaitTimeoutMs() {
     const auto tick_ms = static_cast<int64_t>(std::ceil(static_cast<double>(next_tick_) * 1000.0 / kTicksPerSecond));
     consider(tick_ms - now_ms + 1);
   }
-  if (screen_fd_ >= 0 && renderer_.HasBlinkingCells()) {
+  if (screen_fd_ >= 0 && renderer_.HasBlinkingCells() && !counting_) {
     consider(kBlinkHalfPeriodMs - now_ms % kBlinkHalfPeriodMs);
   }
   if (!input_.empty()) consider(input_since_ms_ + kEscapeTimeoutMs - now_ms);
@@ -137,10 +140,10 @@ void TerminalPlatform::ReadInput(int timeout_ms) {
       for (ssize_t i = 0; i < count; ++i) {
         if (hooks_ != nullptr) hooks_->OnKeyDown();  // every byte is a key press
       }
-    } else if (count == 0) {
+    } else if (count == 0 || (count < 0 && errno == EIO)) {
       // The terminal went away: nothing more can be typed.
-      terminal::RestoreTerminal();
-      std::_Exit(0);
+      terminal::NoteHangUp();
+      EndIfHungUp();
     }
   }
   DecodeInput(!input_.empty() && NowMs() - input_since_ms_ >= kEscapeTimeoutMs);
@@ -194,6 +197,7 @@ std::optional<uint8_t> TerminalPlatform::ReadStdinByte() {
   for (;;) {
     const ssize_t count = ::read(kInput, &byte, 1);
     if (count == 1) return byte;
+    EndIfHungUp();
     if (count < 0 && errno == EINTR) continue;
     return std::nullopt;
   }
@@ -208,6 +212,8 @@ std::optional<std::string> TerminalPlatform::Environment(std::string_view name) 
 }
 
 void TerminalPlatform::Present() {
+  EndIfHungUp();
+  HandleRepaint();
   if (screen_fd_ < 0) {
     // No terminal to draw on.
     pending_bells_ = 0;
@@ -218,7 +224,7 @@ void TerminalPlatform::Present() {
   pending_bells_ = 0;
   if (bytes.empty()) return;
   WriteAll(screen_fd_, bytes);
-  terminal::SetLeaveBytes(LeaveBytes());
+  HandOverLeaveBytes();
 }
 
 void TerminalPlatform::ShortPause(int milliseconds) {
@@ -261,20 +267,31 @@ void TerminalPlatform::AttendPrinter() {
 void TerminalPlatform::ExitProcess(int code) {
   if (screen_fd_ >= 0) {
     Present();
-    terminal::SetLeaveBytes("\x1b[?2026l" + renderer_.Leave(cursor_row_, cursor_column_));
+    terminal::SetLeaveBytes(renderer_.Leave(cursor_row_, cursor_column_));
   }
-  terminal::RestoreTerminal();
+  CloseDown();
   std::exit(code);
 }
 
-std::string TerminalPlatform::LeaveBytes() const {
-  // A signal may land in the middle of a frame: end its synchronized update
-  // first, then attributes, autowrap and cursor as the terminal had them,
-  // with the cursor where the program last had it.
-  const int row = std::clamp(cursor_row_, 0, std::max(terminal_rows_ - 1, 0));
-  const int column = std::clamp(cursor_column_, 0, kScreenColumns - 1);
-  return "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[" + std::to_string(row + 1) + ";" +
-         std::to_string(column + 1) + "H";
+void TerminalPlatform::CloseDown() {
+  PrinterClose();
+  terminal::RestoreTerminal();
+}
+
+// A hang-up ends the program here, on its own thread, through the same
+// close-down as every other ending, and then by the signal as before.
+void TerminalPlatform::EndIfHungUp() {
+  if (!terminal::HangUpPending()) return;
+  CloseDown();
+  terminal::EndBySignal(SIGHUP);
+}
+
+// Only the cursor's place changes what the leave bytes are.
+void TerminalPlatform::HandOverLeaveBytes() {
+  if (leave_row_ == cursor_row_ && leave_column_ == cursor_column_) return;
+  leave_row_ = cursor_row_;
+  leave_column_ = cursor_column_;
+  terminal::SetLeaveBytes(renderer_.LeaveSequence(cursor_row_, cursor_column_));
 }
 
 int64_t TerminalPlatform::NowMs() const { return MonotonicNs() / 1'000'000 - epoch_ms_; }
@@ -291,7 +308,7 @@ void TerminalPlatform::HandleRepaint() {
 void TerminalPlatform::UpdateSize() {
   winsize size{};
   if (::ioctl(screen_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    terminal_rows_ = size.ws_row;
+    leave_row_ = -1;  // the leave bytes keep the cursor inside the new size
     renderer_.Resize(size.ws_row, size.ws_col);
   } else {
     renderer_.Invalidate();

@@ -74,9 +74,12 @@ class TerminalPlatform final : public Platform {
   void HandleRepaint();
   void UpdateSize();
   FrameInput Frame() const;
-  // What hands the terminal back after a signal: the frame ended, attributes
-  // and cursor reset, the cursor where the program had it.
-  std::string LeaveBytes() const;
+  // Gives back what every ending gives back: the printer device and the terminal.
+  void CloseDown();
+  // Closes down and ends when the terminal hung up.
+  void EndIfHungUp();
+  // Tells the signal handlers how to hand the terminal back, after a frame.
+  void HandOverLeaveBytes();
   bool BlinkVisible() const;
 
   std::array<uint8_t, kVideoBytes> video_{};
@@ -93,7 +96,7 @@ class TerminalPlatform final : public Platform {
   bool counting_ = false;
   uint64_t next_tick_ = 0;
   int cursor_row_ = 0, cursor_column_ = 0;
-  int terminal_rows_ = kScreenRows;
+  int leave_row_ = -1, leave_column_ = -1;  // the cursor the leave bytes name
   CursorShape cursor_shape_ = CursorShape::Hidden;
   int pending_bells_ = 0;
   std::unique_ptr<char[]> sound_queue_;
