@@ -187,6 +187,40 @@ Session::~Session() {
   if (vt_ != nullptr) vterm_free(vt_);
 }
 
+namespace {
+
+// In the child, after the terminal is set up: starts the program in a new
+// process group, makes that the terminal's foreground group, waits for it
+// and ends the same way. Only async-signal-safe calls: this runs after fork.
+[[noreturn]] void RunForegroundJob(char* const argv[], char* const envp[]) {
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    // A background group that sets the foreground group gets SIGTTOU.
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &ttou, nullptr);
+    ::tcsetpgrp(STDERR_FILENO, ::getpid());
+    ::sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+    ::execve(argv[0], argv, envp);
+    ::_exit(127);
+  }
+  if (job < 0) ::_exit(127);
+  ::setpgid(job, job);
+  int raw = 0;
+  while (::waitpid(job, &raw, 0) < 0) {
+    if (errno != EINTR) ::_exit(127);
+  }
+  if (WIFEXITED(raw)) ::_exit(WEXITSTATUS(raw));
+  const int signal_number = WTERMSIG(raw);
+  ::signal(signal_number, SIG_DFL);
+  ::kill(::getpid(), signal_number);
+  ::_exit(128 + signal_number);
+}
+
+}  // namespace
+
 bool Session::Start() {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
@@ -266,6 +300,7 @@ bool Session::Start() {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) ::signal(signal_number, SIG_DFL);
+    if (options_.foreground_job) RunForegroundJob(argv.data(), envp.data());
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
@@ -281,7 +316,14 @@ bool Session::Start() {
 void Session::Send(std::string_view bytes) { WriteAll(master_, bytes); }
 
 void Session::Signal(int signal_number) {
-  if (running()) ::kill(pid_, signal_number);
+  if (running()) ::kill(program_pid(), signal_number);
+}
+
+pid_t Session::program_pid() const {
+  if (!options_.foreground_job) return pid_;
+  // The job is the terminal's foreground process group, led by the program.
+  const pid_t group = ::tcgetpgrp(master_);
+  return group > 0 ? group : pid_;
 }
 
 void Session::Resize(int rows, int columns) {

@@ -45,6 +45,10 @@ struct SpawnOptions {
   std::optional<std::string> stdin_bytes;
   // When true, standard output is a pipe read by the session (StdoutBytes).
   bool stdout_to_pipe = false;
+  // When true, the program runs as a shell runs a foreground job: in a
+  // process group of its own, under a parent that stays in the terminal's
+  // session and passes on how it ended. Only then do stop signals stop it.
+  bool foreground_job = false;
 };
 
 // How the child ended: with an exit code or by a signal.
@@ -84,12 +88,14 @@ class Session {
   bool Start();
   const std::string& error() const { return error_; }
   pid_t pid() const { return pid_; }
+  // The program itself: the job's process, or the child when there is no job.
+  pid_t program_pid() const;
   int master_fd() const { return master_; }
   int slave_fd() const { return slave_; }
 
   // Writes bytes to the master, as if typed.
   void Send(std::string_view bytes);
-  // Sends a signal to the program.
+  // Sends a signal to the program (not to the job's parent).
   void Signal(int signal_number);
   // Sets a new window size on the master and tells the program (SIGWINCH);
   // the emulator takes the same size.
