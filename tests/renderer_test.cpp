@@ -915,5 +915,83 @@ TEST(RendererLeaveTest, NextFrameRepaintsEverything) {
   EXPECT_EQ(rig.Mismatches(false), "");
 }
 
+// ---------------------------------------------------------------------------
+// Runs of blanks, erased rather than written
+
+struct BlankRun {
+  const char* name;
+  std::function<void(Rig&)> paint;
+};
+
+const std::vector<BlankRun>& BlankRuns() {
+  static const std::vector<BlankRun> runs = {
+      {"to the end of a row",
+       [](Rig& r) { for (int c = 30; c < kScreenColumns; ++c) r.video.Set(4, c, ' ', 0x1E); }},
+      {"inside a row, text after it",
+       [](Rig& r) {
+         for (int c = 10; c < 50; ++c) r.video.Set(6, c, ' ', 0x2F);
+         r.video.Set(6, 50, 'Z', 0x2F);
+       }},
+      {"hidden blinking cells",
+       [](Rig& r) {
+         for (int c = 0; c < 40; ++c) r.video.Set(8, c, 'X', 0xC7);
+       }},
+      {"two colours side by side",
+       [](Rig& r) {
+         for (int c = 0; c < kScreenColumns; ++c) r.video.Set(10, c, ' ', c < 40 ? 0x10 : 0x40);
+       }},
+      {"colours that differ only in the foreground",
+       [](Rig& r) {
+         for (int c = 0; c < kScreenColumns; ++c) r.video.Set(12, c, ' ', c < 40 ? 0x31 : 0x3E);
+       }},
+      {"every row", [](Rig& r) { r.video.Fill(' ', 0x17); }},
+  };
+  return runs;
+}
+
+// Through libvterm: the erased cells show blanks in the run's background
+// and nothing else changes, on a terminal of 80 columns (EL may end a row)
+// and on a wider one, whose cells beyond the 80th stay as they were.
+TEST(RendererEraseTest, BlankRunsShowTheirColoursAndTouchNothingElse) {
+  for (const bool truecolor : {false, true}) {
+    for (const int columns : {80, 100}) {
+      for (const BlankRun& run : BlankRuns()) {
+        SCOPED_TRACE(std::string(run.name) + (truecolor ? ", truecolor, " : ", ansi, ") + std::to_string(columns));
+        Rig rig(truecolor, 25, columns);
+        rig.video.FillSweep();
+        rig.blink_visible = false;
+        rig.Draw();
+        const Video before = rig.video;
+        run.paint(rig);
+        const int changed = ChangedCells(before, rig.video, 25);
+        const std::string bytes = rig.Draw();
+        EXPECT_EQ(rig.Mismatches(truecolor), "");
+        EXPECT_EQ(rig.term.damaged_cells, changed);
+        const auto log = Parse(bytes);
+        EXPECT_GT(Count(log, 'X') + Count(log, 'K'), 0) << "the blanks were written out";
+        if (columns > kScreenColumns) {
+          EXPECT_EQ(Count(log, 'K'), 0);
+        }
+        // Shorter than one byte a cell, but for the long 24-bit colours.
+        if (!truecolor) {
+          EXPECT_LT(bytes.size(), static_cast<std::size_t>(changed));
+        }
+      }
+    }
+  }
+}
+
+// A few blanks cost less as blanks than as an erase and a move past them.
+TEST(RendererEraseTest, ShortRunsAreWrittenOut) {
+  Rig rig(false, 25, 80);
+  rig.video.FillSweep();
+  rig.Draw();
+  for (int c = 20; c < 23; ++c) rig.video.Set(2, c, ' ', 0x07);
+  rig.video.Set(2, 23, 'q', 0x07);
+  const std::string bytes = rig.Draw();
+  EXPECT_NE(bytes.find("   q"), std::string::npos) << bytes;
+  EXPECT_EQ(rig.Mismatches(false), "");
+}
+
 }  // namespace
 }  // namespace tavo
