@@ -50,25 +50,6 @@ std::string CsiCount(int count, char final) {
   return out;
 }
 
-// The fewest bytes that take the cursor from one cell to another, 0-based;
-// from_row is -1 when the cursor's place is unknown. A from_column of 80 is
-// the place after a row's last cell, which only CR or a CUP leaves safely.
-// LF never runs on the bottom row, since a row below the target exists.
-std::string CursorMove(int from_row, int from_column, int to_row, int to_column) {
-  if (from_row == to_row && from_column == to_column) return {};
-  if (from_row >= 0 && to_column == 0 && to_row == from_row) return "\r";
-  if (from_row >= 0 && to_column == 0 && to_row == from_row + 1) return "\r\n";
-  if (from_row >= 0 && to_row == from_row && to_column > from_column && from_column < kScreenColumns) {
-    return CsiCount(to_column - from_column, 'C');
-  }
-  // CUP, leaving out a row or column of 1.
-  std::string out = "\x1b[";
-  if (to_row > 0) out += std::to_string(to_row + 1);
-  if (to_column > 0) out += ';' + std::to_string(to_column + 1);
-  out += 'H';
-  return out;
-}
-
 // The glyph a cell shows, a blank in the hidden blink phase.
 char32_t Glyph(uint8_t code, bool shown) { return shown ? cp437::ToUnicode(code) : U' '; }
 
@@ -87,6 +68,24 @@ std::vector<std::string_view> WrapWords(std::string_view text, std::size_t width
 }
 
 }  // namespace
+
+// A from_column of 80 is the place after a row's last cell, which only CR
+// or a CUP leaves safely. LF never runs on the bottom row, since a row below
+// the target exists.
+std::string CursorMove(int from_row, int from_column, int to_row, int to_column) {
+  if (from_row == to_row && from_column == to_column) return {};
+  if (from_row >= 0 && to_column == 0 && to_row == from_row) return "\r";
+  if (from_row >= 0 && to_column == 0 && to_row == from_row + 1) return "\r\n";
+  if (from_row >= 0 && to_row == from_row && to_column > from_column && from_column < kScreenColumns) {
+    return CsiCount(to_column - from_column, 'C');
+  }
+  // CUP, leaving out a row or column of 1.
+  std::string out = "\x1b[";
+  if (to_row > 0) out += std::to_string(to_row + 1);
+  if (to_column > 0) out += ';' + std::to_string(to_column + 1);
+  out += 'H';
+  return out;
+}
 
 Renderer::Renderer(bool truecolor) : truecolor_(truecolor) {}
 

@@ -23,6 +23,11 @@ struct FrameInput {
   bool blink_visible = true;
 };
 
+// The fewest bytes that take the cursor from one cell to another, 0-based:
+// CR, CR LF, CUF or CUP. from_row is -1 when the cursor's place is unknown;
+// from_column may be 80, just past a row's last cell.
+std::string CursorMove(int from_row, int from_column, int to_row, int to_column);
+
 class Renderer {
  public:
   // A renderer for a terminal of 25 x 80 until told otherwise; truecolor
