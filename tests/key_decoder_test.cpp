@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/pc_keys.h"
+#include "console/pc_keys.h"
 
 namespace tavo {
 namespace {

@@ -339,7 +339,39 @@ void Session::Resize(int rows, int columns) {
 
 void Session::Feed(const char* bytes, std::size_t length) {
   transcript_.append(bytes, length);
+  AnswerKeyboardQueries();
   vterm_input_write(vt_, bytes, length);
+}
+
+// Follows the kitty keyboard sequences in what the program wrote: pushes
+// (CSI > flags u), pops (CSI < u) and queries (CSI ? u), which a kitty
+// terminal answers with the flags in force before anything that follows.
+void Session::AnswerKeyboardQueries() {
+  for (;;) {
+    const std::size_t start = transcript_.find("\x1b[", keyboard_scanned_);
+    if (start == std::string::npos) {
+      keyboard_scanned_ = transcript_.size();
+      return;
+    }
+    std::size_t end = start + 2;
+    while (end < transcript_.size() && (transcript_[end] < 0x40 || transcript_[end] > 0x7E)) ++end;
+    if (end >= transcript_.size()) {
+      keyboard_scanned_ = start;  // the rest of the sequence is still on its way
+      return;
+    }
+    keyboard_scanned_ = end + 1;
+    const std::string body = transcript_.substr(start + 2, end - start - 2);
+    if (transcript_[end] != 'u' || body.empty()) continue;
+    if (body[0] == '>') {
+      keyboard_flags_.push_back(std::atoi(body.c_str() + 1));
+      keyboard_log_ += "+" + body.substr(1);
+    } else if (body == "<") {
+      if (!keyboard_flags_.empty()) keyboard_flags_.pop_back();
+      keyboard_log_ += "-";
+    } else if (body == "?" && options_.answers == SpawnOptions::Answers::KittyKeyboard) {
+      WriteAll(master_, "\x1b[?" + std::to_string(KeyboardFlags()) + "u");
+    }
+  }
 }
 
 void Session::Pump(std::chrono::milliseconds timeout) {
@@ -491,7 +523,9 @@ int Session::OnBell(void* user) {
 
 // What the emulator answers (device reports) goes back as if typed.
 void Session::OnOutput(const char* bytes, std::size_t length, void* user) {
-  WriteAll(static_cast<Session*>(user)->master_, std::string_view(bytes, length));
+  auto* session = static_cast<Session*>(user);
+  if (session->options_.answers == SpawnOptions::Answers::None) return;
+  WriteAll(session->master_, std::string_view(bytes, length));
 }
 
 PtyDevice::PtyDevice() {

@@ -49,6 +49,11 @@ struct SpawnOptions {
   // process group of its own, under a parent that stays in the terminal's
   // session and passes on how it ended. Only then do stop signals stop it.
   bool foreground_job = false;
+  // How the terminal answers the program's queries: as libvterm does (device
+  // attributes only), as a terminal speaking the kitty keyboard protocol
+  // (its flags first, then the device attributes), or never.
+  enum class Answers { Emulator, KittyKeyboard, None };
+  Answers answers = Answers::Emulator;
 };
 
 // How the child ended: with an exit code or by a signal.
@@ -129,6 +134,11 @@ class Session {
   int CursorColumn() const;
   int bells() const { return bells_; }
 
+  // The kitty keyboard flags that the program pushed ("+15") and popped
+  // ("-"), in order, and the flags in force now (0 with none pushed).
+  const std::string& KeyboardModeLog() const { return keyboard_log_; }
+  int KeyboardFlags() const { return keyboard_flags_.empty() ? 0 : keyboard_flags_.back(); }
+
   // Everything read from the master, and from the stdout pipe.
   const std::string& TerminalBytes() const { return transcript_; }
   const std::string& StdoutBytes() const { return stdout_bytes_; }
@@ -142,6 +152,7 @@ class Session {
   static int OnBell(void* user);
   static void OnOutput(const char* bytes, std::size_t length, void* user);
   void Feed(const char* bytes, std::size_t length);
+  void AnswerKeyboardQueries();
   void Reap(bool block);
 
   SpawnOptions options_;
@@ -160,6 +171,9 @@ class Session {
   int bells_ = 0;
   std::string transcript_;
   std::string stdout_bytes_;
+  std::size_t keyboard_scanned_ = 0;  // how far AnswerKeyboardQueries has read the transcript
+  std::vector<int> keyboard_flags_;
+  std::string keyboard_log_;
 };
 
 // A second pseudo-terminal standing for a device the program writes to (the

@@ -1,6 +1,10 @@
 #include "console/events.h"
 
+#include <algorithm>
+#include <array>
+
 #include "console/keyboard.h"
+#include "console/pc_keys.h"
 #include "console/printer.h"
 #include "console/runtime_error.h"
 #include "console/text_screen.h"
@@ -9,9 +13,19 @@ namespace tavo {
 namespace {
 
 constexpr int32_t kLongestPeriod = 86400;
-constexpr uint8_t kInsertScan = 0x52;
+
+// The keys that leave a pause in force, pressed or released: Shift and Ctrl
+// work as usual, Alt, Ins and the locks are thrown away.
+constexpr std::array kPauseKeepers = {
+    PcKey::LeftShift, PcKey::RightShift, PcKey::LeftCtrl, PcKey::LeftAlt,
+    PcKey::Insert,    PcKey::NumLock,    PcKey::CapsLock, PcKey::ScrollLock,
+};
 
 }  // namespace
+
+bool KeepsPause(uint8_t make_code) {
+  return std::ranges::any_of(kPauseKeepers, [&](PcKey key) { return MakeCodeOf(key) == make_code; });
+}
 
 uint32_t TimerIntervalTicks(int32_t seconds) { return TicksInSeconds(static_cast<uint32_t>(seconds)); }
 
@@ -114,8 +128,8 @@ void Events::OnKeyDown() { keyboard_.OnKeyDown(); }
 
 bool Events::OnKey(Key key) {
   if (paused_) {
-    // While paused: Ins is thrown away; any other key ends the pause and is thrown away too.
-    if (key.scan != kInsertScan) paused_ = false;
+    // While paused every key is thrown away; most of them end the pause too.
+    if (!KeepsPause(key.scan)) paused_ = false;
     return false;
   }
   if (key == kPauseKey) {
@@ -128,6 +142,10 @@ bool Events::OnKey(Key key) {
     poll_requested_ = true;
   }
   return true;
+}
+
+void Events::OnKeyStroke(uint8_t code) {
+  if (paused_ && !KeepsPause(static_cast<uint8_t>(code & ~kReleaseBit))) paused_ = false;
 }
 
 void Events::OnTick() {

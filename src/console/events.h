@@ -51,6 +51,9 @@ void SetTimer(TimerTrap& trap, uint32_t interval);
 void ReturnFromTimerHandler(TimerTrap& trap);
 // Whether a raised error goes to the handler.
 bool IsTrapped(uint16_t number, bool armed, bool handling);
+// Whether a key, by its make code or its word's scan code, leaves the user's
+// pause in force.
+bool KeepsPause(uint8_t make_code);
 // Whether EventCheck may deliver a pending event now.
 bool MayDeliver(bool pending, bool handling_error, bool ending);
 
@@ -89,6 +92,7 @@ class Events final : public InputHooks {
   void OnKeyDown() override;
   bool OnKey(Key key) override;
   bool TakesNextKey() const override { return paused_; }
+  void OnKeyStroke(uint8_t code) override;
   void OnTick() override;
 
  private:

@@ -10,31 +10,6 @@
 namespace tavo::sim {
 namespace {
 
-constexpr std::string_view kTopRow = "qwertyuiop";
-constexpr std::string_view kMiddleRow = "asdfghjkl";
-constexpr std::string_view kBottomRow = "zxcvbnm";
-
-// The PC scan code of a typed character, for the keys tests type.
-uint8_t ScanOf(uint8_t code) {
-  const auto lower = static_cast<char>(code >= 'A' && code <= 'Z' ? code + 32 : code);
-  if (auto at = kTopRow.find(lower); at != std::string_view::npos) return static_cast<uint8_t>(0x10 + at);
-  if (auto at = kMiddleRow.find(lower); at != std::string_view::npos) return static_cast<uint8_t>(0x1E + at);
-  if (auto at = kBottomRow.find(lower); at != std::string_view::npos) return static_cast<uint8_t>(0x2C + at);
-  if (code >= '1' && code <= '9') return static_cast<uint8_t>(code - '1' + 2);
-  switch (code) {
-    case '0': return 0x0B;
-    case '-': return 0x0C;
-    case 8: return 0x0E;
-    case 9: return 0x0F;
-    case 13: return 0x1C;
-    case 27: return 0x01;
-    case ' ': return 0x39;
-    case '.': return 0x34;
-    case ',': return 0x33;
-    default: return 0;
-  }
-}
-
 double TickTime(uint64_t tick) { return static_cast<double>(tick) / kTicksPerSecond; }
 
 // The last tick at or before a time. Exact at the tick times themselves,
@@ -66,12 +41,17 @@ void SimPlatform::AddKey(uint64_t at_tick, Key key) {
 void SimPlatform::AddText(uint64_t at_tick, std::string_view cp437_text) {
   for (const char c : cp437_text) {
     const auto code = static_cast<uint8_t>(c);
-    AddKey(at_tick++, Key{code, ScanOf(code)});
+    AddKey(at_tick++, KeyForCharacter(code));
   }
 }
 
-void SimPlatform::AddKeyDownOnly(uint64_t at_tick) {
-  script_.emplace(TickTime(at_tick) + 0.5 / kTicksPerSecond, ScriptedKey{std::nullopt});
+void SimPlatform::AddKeyDownOnly(uint64_t at_tick, PcKey key) {
+  script_.emplace(TickTime(at_tick) + 0.5 / kTicksPerSecond, ScriptedKey{std::nullopt, MakeCodeOf(key)});
+}
+
+void SimPlatform::AddKeyRelease(uint64_t at_tick, PcKey key) {
+  const auto code = static_cast<uint8_t>(MakeCodeOf(key) | kReleaseBit);
+  script_.emplace(TickTime(at_tick) + 0.5 / kTicksPerSecond, ScriptedKey{std::nullopt, code});
 }
 
 void SimPlatform::SetStdin(std::string bytes) {
@@ -206,8 +186,12 @@ void SimPlatform::DeliverKeysUpTo(double seconds) {
     const ScriptedKey scripted = script_.begin()->second;
     now_s_ = std::max(now_s_, script_.begin()->first);
     script_.erase(script_.begin());
-    if (hooks_ != nullptr) hooks_->OnKeyDown();
-    if (!scripted.key) continue;
+    const bool release = !scripted.key && (scripted.stroke & kReleaseBit) != 0;
+    if (hooks_ != nullptr && !release) hooks_->OnKeyDown();
+    if (!scripted.key) {
+      if (hooks_ != nullptr) hooks_->OnKeyStroke(scripted.stroke);
+      continue;
+    }
     buffer_.Arrive(*scripted.key);
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/key_buffer.h"
+#include "console/pc_keys.h"
 #include "console/platform.h"
 #include "console/print_jobs.h"
 
@@ -41,11 +42,13 @@ class SimPlatform final : public Platform {
   void SetClock(const DateTime& start) { start_ = start; }
   // A key press at a tick (counted from the start of the run).
   void AddKey(uint64_t at_tick, Key key);
-  // Each character of a text as its key (scan code from the PC layout for
-  // ASCII letters and digits), one tick apart from at_tick on.
+  // Each character of a text as the key that types it on the PC keyboard
+  // (scan 0 for codes no key types), one tick apart from at_tick on.
   void AddText(uint64_t at_tick, std::string_view cp437_text);
-  // A key press that puts nothing in the buffer (Shift alone).
-  void AddKeyDownOnly(uint64_t at_tick);
+  // A key press that puts nothing in the buffer (Shift alone, by default).
+  void AddKeyDownOnly(uint64_t at_tick, PcKey key = PcKey::LeftShift);
+  // A key coming up: a key event that neither ends a Sleep nor is buffered.
+  void AddKeyRelease(uint64_t at_tick, PcKey key);
   void SetStdin(std::string bytes);
   void SetStdoutRedirected(bool on) { stdout_redirected_ = on; }
   void SetEnvironment(std::string name, std::string value) { environment_[std::move(name)] = std::move(value); }
@@ -118,7 +121,8 @@ class SimPlatform final : public Platform {
 
  private:
   struct ScriptedKey {
-    std::optional<Key> key;  // nullopt: a key-down only
+    std::optional<Key> key;  // nullopt: a key event without a word,
+    uint8_t stroke = 0;      // with this make code (and kReleaseBit for a release)
   };
   void AdvanceTo(double seconds);
   void DeliverKeysUpTo(double seconds);

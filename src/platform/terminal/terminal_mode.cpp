@@ -41,6 +41,18 @@ struct SavedTerminal {
   std::atomic<bool> leave_pending{false};  // the screen was taken and must be handed back
 };
 SavedTerminal g_terminal;
+
+// The keyboard mode asked of the terminal, apart from the screen's bytes: it
+// is decided once at start-up, undone whenever the terminal is handed back
+// and asked for again when it is taken back after a stop.
+struct KeyboardMode {
+  char enter[32]{};
+  std::size_t enter_length = 0;
+  char leave[32]{};
+  std::size_t leave_length = 0;
+  std::atomic<bool> active{false};
+};
+KeyboardMode g_keyboard;
 std::atomic<bool> g_repaint{false};
 std::atomic<bool> g_hang_up{false};
 // Set once the program ends: a stop and continue then never take the
@@ -92,12 +104,28 @@ void WriteBounded(int fd, const char* bytes, std::size_t length) {
   if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
 }
 
-// Writes the leave bytes once and puts the saved modes back.
+void EnterKeyboard() {
+  if (g_keyboard.enter_length == 0 || g_terminal.screen_fd < 0 || g_keyboard.active.exchange(true)) return;
+  WriteBounded(g_terminal.screen_fd, g_keyboard.enter, g_keyboard.enter_length);
+}
+
+// Keys still waiting were encoded for this program (a release that came
+// just before the pop): they would reach the shell as text like "27;1:3u",
+// so they are dropped with the pop. Nothing here waits for the terminal.
+void LeaveKeyboard() {
+  if (!g_keyboard.active.exchange(false) || g_terminal.screen_fd < 0) return;
+  WriteBounded(g_terminal.screen_fd, g_keyboard.leave, g_keyboard.leave_length);
+  if (g_terminal.fd >= 0) ::tcflush(g_terminal.fd, TCIFLUSH);
+}
+
+// Writes the leave bytes once, undoes the keyboard mode and puts the saved
+// modes back.
 void HandBack() {
   if (g_terminal.leave_pending.exchange(false) && g_terminal.screen_fd >= 0) {
     const auto current = static_cast<std::size_t>(g_terminal.current.load(std::memory_order_acquire));
     WriteBounded(g_terminal.screen_fd, g_terminal.leave[current].bytes, g_terminal.leave[current].length);
   }
+  LeaveKeyboard();
   // TCSANOW: waiting for the output to drain would wait for ever on a
   // terminal that is not read.
   if (g_terminal.fd >= 0 && g_terminal.raw_active.exchange(false)) {
@@ -130,6 +158,7 @@ void ReenterRaw() {
   tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.raw);
   g_terminal.raw_active = true;
   g_terminal.leave_pending = g_terminal.leave[static_cast<std::size_t>(g_terminal.current.load())].length > 0;
+  EnterKeyboard();  // in raw mode, so that no key in the new encoding is echoed
 }
 
 // Ctrl+Z from outside: restore, stop; on continuing, raw mode and a repaint.
@@ -187,6 +216,15 @@ void SetScreenFd(int fd) { g_terminal.screen_fd = fd; }
 void RestoreTerminal() {
   g_released = true;
   HandBack();
+}
+
+void EnterKeyboardMode(std::string_view enter, std::string_view leave) {
+  if (enter.size() > sizeof g_keyboard.enter || leave.size() > sizeof g_keyboard.leave) return;
+  std::memcpy(g_keyboard.enter, enter.data(), enter.size());
+  g_keyboard.enter_length = enter.size();
+  std::memcpy(g_keyboard.leave, leave.data(), leave.size());
+  g_keyboard.leave_length = leave.size();
+  EnterKeyboard();
 }
 
 void SetLeaveBytes(std::string_view bytes) {

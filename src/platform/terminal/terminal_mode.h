@@ -20,6 +20,10 @@ void RestoreTerminal();
 // copied into the spare one of two fixed buffers, which then becomes the
 // current one in one atomic store, so a signal always writes a whole copy.
 void SetLeaveBytes(std::string_view bytes);
+// Asks the terminal for a keyboard mode now (enter) and records what undoes
+// it (leave): every hand-back writes leave, taking the terminal back after a
+// stop writes enter again. Call once, after SetScreenFd and raw mode.
+void EnterKeyboardMode(std::string_view enter, std::string_view leave);
 // Installs the handlers: ending and fatal signals restore the terminal and
 // then take their default action; a hang-up is only noted (HangUpPending),
 // so that the program closes down as on every other ending; stop and

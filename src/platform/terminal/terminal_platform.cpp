@@ -16,6 +16,7 @@
 #include "platform/terminal/printer_choice.h"
 #include "platform/terminal/printer_device.h"
 #include "platform/terminal/screen_terminal.h"
+#include "platform/terminal/keyboard_protocol.h"
 #include "platform/terminal/terminal_mode.h"
 
 namespace tavo {
@@ -62,11 +63,15 @@ void TerminalPlatform::Open() {
   stdout_tty_ = ::isatty(kOutput) == 1;
   screen_fd_ = terminal::PickScreenFd();
   const char* term = std::getenv("TERM");
-  decoder_options_.linux_console = term != nullptr && std::strcmp(term, "linux") == 0;
+  key_input_.set_options(DecoderOptions{.linux_console = term != nullptr && std::strcmp(term, "linux") == 0});
   terminal::InstallSignalHandlers();
   if (stdin_tty_) terminal::EnterRawMode(kInput);
+  if (screen_fd_ >= 0) terminal::SetScreenFd(screen_fd_);
+  if (stdin_tty_ && screen_fd_ >= 0 && MayAskForKittyKeyboard(term, std::getenv("TMUX")) &&
+      ProbeKittyKeyboard()) {
+    terminal::EnterKeyboardMode(KittyKeyboardPush(), kKittyKeyboardPop);
+  }
   if (screen_fd_ >= 0) {
-    terminal::SetScreenFd(screen_fd_);
     UpdateSize();
     HandOverLeaveBytes();
   }
@@ -122,48 +127,57 @@ int TerminalPlatform::WaitTimeoutMs() {
   if (screen_fd_ >= 0 && renderer_.HasBlinkingCells() && !counting_) {
     consider(kBlinkHalfPeriodMs - now_ms % kBlinkHalfPeriodMs);
   }
-  if (!input_.empty()) consider(input_since_ms_ + kEscapeTimeoutMs - now_ms);
+  if (const auto deadline_ms = key_input_.DeadlineMs()) consider(*deadline_ms - now_ms);
   if (printer_ && printer_->AttendInMs() >= 0) consider(printer_->AttendInMs());
   return static_cast<int>(timeout_ms);
 }
 
 void TerminalPlatform::ReadInput(int timeout_ms) {
+  if (WaitForInput(timeout_ms)) ReadAvailableInput();
+  DeliverInput();
+}
+
+// Blocks until the terminal has bytes, a signal wakes the program or the
+// time is up; true when there is something to read (or the terminal hung up).
+bool TerminalPlatform::WaitForInput(int timeout_ms) {
   pollfd fds[2] = {{kInput, POLLIN, 0}, {terminal::WakeFd(), POLLIN, 0}};
   const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_ms);
   if (fds[1].revents != 0) terminal::DrainWake();
-  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+  return ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+void TerminalPlatform::ReadAvailableInput() {
+  char bytes[256];
+  const ssize_t count = ::read(kInput, bytes, sizeof bytes);
+  if (count > 0) {
+    key_input_.Add(std::string_view(bytes, static_cast<std::size_t>(count)), NowMs());
+  } else if (count == 0 || (count < 0 && errno == EIO)) {
+    // The terminal went away: nothing more can be typed.
+    terminal::NoteHangUp();
+    EndIfHungUp();
+  }
+}
+
+void TerminalPlatform::DeliverInput() { key_input_.Deliver(NowMs(), hooks_, keys_); }
+
+// Asks the terminal whether it speaks the kitty keyboard protocol, waiting
+// a short while for its answers; keys typed meanwhile are kept.
+bool TerminalPlatform::ProbeKittyKeyboard() {
+  WriteAll(screen_fd_, kKittyKeyboardProbe);
+  const int64_t deadline_ms = NowMs() + kKittyProbeTimeoutMs;
+  std::string arrived;
+  ProbeAnswer answer;
+  for (int64_t left_ms = kKittyProbeTimeoutMs; left_ms > 0 && !answer.complete; left_ms = deadline_ms - NowMs()) {
+    pollfd input{kInput, POLLIN, 0};
+    if (::poll(&input, 1, static_cast<int>(left_ms)) <= 0) continue;
     char bytes[256];
     const ssize_t count = ::read(kInput, bytes, sizeof bytes);
-    if (count > 0) {
-      if (input_.empty()) input_since_ms_ = NowMs();
-      input_.append(bytes, static_cast<std::size_t>(count));
-      for (ssize_t i = 0; i < count; ++i) {
-        if (hooks_ != nullptr) hooks_->OnKeyDown();  // every byte is a key press
-      }
-    } else if (count == 0 || (count < 0 && errno == EIO)) {
-      // The terminal went away: nothing more can be typed.
-      terminal::NoteHangUp();
-      EndIfHungUp();
-    }
+    if (count <= 0) break;
+    arrived.append(bytes, static_cast<std::size_t>(count));
+    answer = ReadProbeAnswer(arrived);
   }
-  DecodeInput(!input_.empty() && NowMs() - input_since_ms_ >= kEscapeTimeoutMs);
-}
-
-void TerminalPlatform::DecodeInput(bool final) {
-  while (!input_.empty()) {
-    const Decoded decoded = final ? DecodeFinal(input_, decoder_options_) : DecodeKey(input_, decoder_options_);
-    if (decoded.status == DecodeStatus::NeedMore) return;
-    input_.erase(0, std::max<std::size_t>(decoded.consumed, 1));
-    // What is left waits its own time for the rest of a sequence.
-    input_since_ms_ = NowMs();
-    if (decoded.status == DecodeStatus::Key) DeliverKey(decoded.key);
-  }
-}
-
-void TerminalPlatform::DeliverKey(Key key) {
-  // A key beyond the waiting bound is thrown away without a sound: a paste
-  // that long is no typing.
-  keys_.Arrive(key);
+  key_input_.Add(answer.typed, NowMs());
+  return answer.kitty;
 }
 
 void TerminalPlatform::DeliverTicks() {

@@ -11,14 +11,12 @@
 
 #include "console/key_buffer.h"
 #include "console/platform.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_input.h"
 #include "platform/terminal/lpt_device.h"
 #include "platform/terminal/renderer.h"
 
 namespace tavo {
 
-// The terminal's time between a lone Esc and the bytes of a sequence.
-inline constexpr int kEscapeTimeoutMs = 25;
 // Half period of the software blink.
 inline constexpr int kBlinkHalfPeriodMs = 250;
 
@@ -67,8 +65,10 @@ class TerminalPlatform final : public Platform {
   uint64_t CurrentTick() const;
   int WaitTimeoutMs();
   void ReadInput(int timeout_ms);
-  void DecodeInput(bool final);
-  void DeliverKey(Key key);
+  bool WaitForInput(int timeout_ms);
+  void ReadAvailableInput();
+  void DeliverInput();
+  bool ProbeKittyKeyboard();
   void DeliverTicks();
   void AttendPrinter();
   void HandleRepaint();
@@ -85,9 +85,7 @@ class TerminalPlatform final : public Platform {
   std::array<uint8_t, kVideoBytes> video_{};
   InputHooks* hooks_ = nullptr;
   Renderer renderer_;
-  DecoderOptions decoder_options_;
-  std::string input_;
-  int64_t input_since_ms_ = 0;  // when the undecoded bytes began
+  KeyInput key_input_;
   KeyBuffer keys_;
   bool stdin_tty_ = false;
   bool stdout_tty_ = false;

@@ -1,6 +1,7 @@
 // The PC's enhanced 101-key keyboard as data: for every physical key, the
 // key word (character code and scan code) that the BIOS stores for it alone
-// and with Shift, Ctrl or Alt. The terminal key decoder names a key and its
+// and with Shift, Ctrl or Alt, and the code the keyboard sends for it. The
+// terminal key decoder and the simulated machine name a key and its
 // modifiers; this is where that becomes what the program would have read.
 #pragma once
 
@@ -13,7 +14,9 @@
 namespace tavo {
 
 // The physical keys, main block in scan-code order, then the function keys,
-// the cursor and editing keys, the numeric keypad and the system keys.
+// the cursor and editing keys, the numeric keypad, the system keys, the
+// keypad's digit keys, and the modifier and lock keys. KeypadCenter is the
+// keypad's 5.
 enum class PcKey : uint8_t {
   Escape,
   Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9, Digit0,
@@ -25,8 +28,10 @@ enum class PcKey : uint8_t {
   Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete,
   KeypadCenter, KeypadStar, KeypadMinus, KeypadPlus, KeypadSlash, KeypadEnter,
   PrintScreen, NumLock, Pause,
+  Keypad7, Keypad8, Keypad9, Keypad4, Keypad6, Keypad1, Keypad2, Keypad3, Keypad0, KeypadPeriod,
+  LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt, CapsLock, ScrollLock,
 };
-inline constexpr std::size_t kPcKeyCount = static_cast<std::size_t>(PcKey::Pause) + 1;
+inline constexpr std::size_t kPcKeyCount = static_cast<std::size_t>(PcKey::ScrollLock) + 1;
 
 // Modifier bits, numbered as xterm numbers them in its modifier parameter
 // (parameter = 1 + bits), so a parsed parameter needs no translation.
@@ -42,6 +47,13 @@ struct PcKeyPress {
   Modifiers modifiers = kNoModifiers;
   friend constexpr bool operator==(PcKeyPress, PcKeyPress) = default;
 };
+
+// What the keyboard sends when the key goes down (kReleaseBit more when it
+// comes up).
+uint8_t MakeCodeOf(PcKey key);
+
+// The digit of a keypad key, for a code typed with Alt; nullopt for other keys.
+std::optional<int> KeypadDigitOf(PcKey key);
 
 // The word the BIOS stores for a key with modifiers (Alt wins over Ctrl, Ctrl
 // over Shift); nullopt when the PC ignores that combination (e.g. Ctrl+1).
