@@ -208,14 +208,17 @@ TEST(KittyTerminal, KeyEventsLeftUnreadAtTheEndAreDropped) {
   EXPECT_EQ(waiting, 0) << "bytes left for the shell";
 }
 
+// Run as a shell runs a foreground job, so that the stop really stops it.
 TEST(KittyTerminal, StopPopsTheFlagsAndContinuePushesThemAgain) {
-  Session s(KittyTerminal());
+  SpawnOptions options = KittyTerminal();
+  options.foreground_job = true;
+  Session s(options);
   ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
   const std::string once = std::string(kPushed) + "-";
   s.Signal(SIGTSTP);
-  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog().starts_with(once); })) << s.KeyboardModeLog();
-  // Without a shell's job control the stop may not happen; the continue
-  // comes either way.
+  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == once; })) << s.KeyboardModeLog();
+  s.Pump(200ms);
+  EXPECT_EQ(s.KeyboardModeLog(), once) << "nothing pushed while stopped";
   s.Signal(SIGCONT);
   ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == once + std::string(kPushed); }))
       << s.KeyboardModeLog();
