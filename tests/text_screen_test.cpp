@@ -331,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextScreenBadMove,
 
 TEST_F(TextScreenTest, MoveCursorReachesEveryCornerIncludingRow25) {
   for (const auto& [row, column] : std::vector<std::pair<int, int>>{{1, 1}, {1, 80}, {25, 1}, {25, 80}}) {
-    EXPECT_EQ(ErrorOf([&] { screen.MoveCursor(row, column); }), std::nullopt);
+    // Copies, not the bindings: clang before 16 cannot capture a structured binding.
+    EXPECT_EQ(ErrorOf([this, r = row, c = column] { screen.MoveCursor(r, c); }), std::nullopt);
     EXPECT_EQ(Position(), std::make_pair(row, column));
   }
 }

@@ -37,7 +37,8 @@ static_assert(kMinimumRows == 24 && kMinimumColumns == 80, "the notice names the
 constexpr std::string_view kTooSmallNotice =
     "Finestra troppo piccola: servono almeno 80 colonne e 24 righe.";
 
-constexpr std::size_t kPage0Bytes = std::size_t{kScreenRows} * kScreenColumns * 2;
+// Only the size check in Frame reads it, and NDEBUG builds drop that check.
+[[maybe_unused]] constexpr std::size_t kPage0Bytes = std::size_t{kScreenRows} * kScreenColumns * 2;
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr uint8_t kPenBits = 0x7F;  // what the colours of a cell come from
 
