@@ -1,0 +1,108 @@
+// The key decoder on arbitrary bytes, cut into arbitrary chunks.
+//
+// An answer is a decision DecodeKey makes about the front of its bytes: a
+// key, or bytes to drop, with how many bytes it took. NeedMore is no answer:
+// it waits for the next byte or for the lone-Esc time-out, and DecodeFinal
+// is what the time-out decides. The properties:
+//  1. An answer for a prefix never changes when more bytes come: whenever
+//     DecodeKey(prefix) answers, DecodeKey(longer) gives the same answer.
+//  2. The time-out only settles what was open: DecodeFinal agrees with every
+//     answer DecodeKey gives, and itself always answers, taking 1 to all of
+//     the bytes.
+//  3. Waiting is bounded: no prefix longer than kLongestOpenPrefix is open,
+//     so the input buffer cannot grow while bytes keep coming.
+//  4. So the chunks do not matter: the keys from feeding the chunks one by
+//     one (decoding after each, as the terminal platform does when bytes come
+//     in time) equal the keys from all the bytes at once.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "platform/terminal/key_decoder.h"
+
+namespace tavo {
+namespace {
+
+using fuzz::Check;
+
+// The decoder reads at most 32 bytes of one sequence; an Alt prefix (Esc) and
+// a little slack on top.
+constexpr std::size_t kLongestOpenPrefix = 40;
+
+bool SameAnswer(const Decoded& a, const Decoded& b) {
+  return a.status == b.status && a.consumed == b.consumed && (a.status != DecodeStatus::Key || a.key == b.key);
+}
+
+bool Answers(const Decoded& decoded) { return decoded.status != DecodeStatus::NeedMore; }
+
+// Properties 1 to 3 at the front of bytes, for every prefix.
+void CheckPrefixes(std::string_view bytes, DecoderOptions options) {
+  const Decoded whole = DecodeKey(bytes, options);
+  for (std::size_t length = 1; length <= bytes.size(); ++length) {
+    const std::string_view prefix = bytes.substr(0, length);
+    const Decoded part = DecodeKey(prefix, options);
+    const Decoded final_part = DecodeFinal(prefix, options);
+    Check(Answers(final_part), "DecodeFinal answers");
+    Check(final_part.consumed >= 1 && final_part.consumed <= length, "DecodeFinal takes 1 to all bytes");
+    if (!Answers(part)) {
+      Check(length <= kLongestOpenPrefix, "an open prefix is short");
+      continue;
+    }
+    Check(part.consumed >= 1 && part.consumed <= length, "an answer takes 1 to all bytes");
+    Check(SameAnswer(part, whole), "an answer stays when more bytes come");
+    Check(SameAnswer(part, final_part), "the time-out agrees with an answer");
+  }
+}
+
+// Decodes what bytes holds as the platform does, appending the keys; with
+// final, the rest is settled as after the time-out.
+void Drain(std::string& bytes, DecoderOptions options, bool final, std::vector<Key>& keys) {
+  while (!bytes.empty()) {
+    const Decoded decoded = final ? DecodeFinal(bytes, options) : DecodeKey(bytes, options);
+    if (!Answers(decoded)) return;
+    if (decoded.status == DecodeStatus::Key) keys.push_back(decoded.key);
+    bytes.erase(0, decoded.consumed);
+  }
+}
+
+}  // namespace
+}  // namespace tavo
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  using namespace tavo;
+  FuzzedDataProvider provider(data, size);
+  const DecoderOptions options{provider.ConsumeBool()};
+  // Chunk lengths first (a length byte each, 0 ends the list), then the bytes.
+  std::vector<std::size_t> chunks;
+  for (uint8_t length; chunks.size() < 16 && (length = provider.ConsumeIntegralInRange<uint8_t>(0, 16)) != 0;) {
+    chunks.push_back(length);
+  }
+  const std::string bytes = provider.ConsumeRemainingBytesAsString();
+
+  std::vector<Key> at_once;
+  std::string rest = bytes;
+  for (std::size_t front = 0; front < bytes.size();) {
+    const std::string_view tail = std::string_view(bytes).substr(front);
+    CheckPrefixes(tail, options);
+    const Decoded decoded = DecodeKey(tail, options);
+    const Decoded step = Answers(decoded) ? decoded : DecodeFinal(tail, options);
+    if (step.status == DecodeStatus::Key) at_once.push_back(step.key);
+    front += step.consumed;
+  }
+
+  std::vector<Key> chunked;
+  std::string pending;
+  std::size_t next = 0;
+  for (std::size_t i = 0; next < bytes.size(); ++i) {
+    const std::size_t length = chunks.empty() ? bytes.size() : chunks[i % chunks.size()];
+    pending.append(bytes, next, length);
+    next += length;
+    Drain(pending, options, false, chunked);
+  }
+  Drain(pending, options, true, chunked);
+  Check(chunked == at_once, "the chunks do not change the keys");
+  return 0;
+}
