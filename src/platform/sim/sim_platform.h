@@ -33,7 +33,7 @@ struct Idle {};
 // Ticks in a number of seconds, rounded down.
 uint64_t TicksIn(double seconds);
 
-class SimPlatform final : public Platform {
+class SimPlatform : public Platform {
  public:
   SimPlatform();
 

@@ -1,0 +1,129 @@
+// The renderer on random video memory and random changes to it: after every
+// frame, a libvterm terminal fed the frames shows exactly the cells, in both
+// colour modes, with resizes (also below the smallest usable size) and
+// blink phases in between.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/cp437.h"
+#include "fuzz_check.h"
+#include "platform/terminal/renderer.h"
+
+namespace tavo {
+namespace {
+
+using fuzz::Check;
+
+// PC colour to the ANSI palette index: red and blue swap places.
+int AnsiIndex(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+
+// The VGA shade of a PC colour: 0xAA per colour bit, 0x55 more when bright;
+// brown (6) has half its green.
+VTermColor VgaShade(int pc) {
+  const auto level = [pc](int bit) { return static_cast<uint8_t>(((pc >> bit) & 1) * 0xAA + ((pc >> 3) & 1) * 0x55); };
+  VTermColor color;
+  vterm_color_rgb(&color, level(2), pc == 6 ? 0x55 : level(1), level(0));
+  return color;
+}
+
+bool ColorIs(const VTermColor& color, int pc, bool truecolor) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color)) return false;
+  if (!truecolor) return VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx == AnsiIndex(pc);
+  const VTermColor want = VgaShade(pc);
+  return VTERM_COLOR_IS_RGB(&color) && color.rgb.red == want.rgb.red && color.rgb.green == want.rgb.green &&
+         color.rgb.blue == want.rgb.blue;
+}
+
+class Terminal {
+ public:
+  Terminal(int rows, int columns) : vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Terminal() { vterm_free(vt_); }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void Resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
+  VTermScreenCell Cell(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+    return cell;
+  }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+struct Size {
+  int rows, columns;
+};
+// The sizes a resize picks from: the usual one, larger ones, the smallest
+// usable one (24 rows) and two too small for the screen.
+constexpr auto kSizes = std::to_array<Size>({
+    {25, 80},   // the PC's own
+    {24, 80},   // row 25 left out
+    {30, 100},  // a margin right and below
+    {26, 81},   // one more of each
+    {23, 80},   // too few rows: the notice
+    {25, 79},   // too few columns: the notice
+});
+
+void CheckCells(const Terminal& term, const std::array<uint8_t, kVideoBytes>& video, Size size, bool truecolor,
+                bool blink_visible) {
+  if (size.rows < 24 || size.columns < kScreenColumns) return;  // the notice stands instead
+  for (int row = 0; row < std::min(size.rows, kScreenRows); ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const std::size_t at = static_cast<std::size_t>(row * kScreenColumns + column) * 2;
+      const uint8_t attribute = video[at + 1];
+      const bool shown = (attribute & 0x80) == 0 || blink_visible;
+      const VTermScreenCell cell = term.Cell(row, column);
+      Check(cell.chars[0] == (shown ? cp437::ToUnicode(video[at]) : U' ') && cell.chars[1] == 0, "the glyph");
+      if (shown) Check(ColorIs(cell.fg, attribute & 15, truecolor), "the foreground");
+      Check(ColorIs(cell.bg, (attribute >> 4) & 7, truecolor), "the background");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavo
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  using namespace tavo;
+  FuzzedDataProvider provider(data, size);
+  const bool truecolor = provider.ConsumeBool();
+  std::array<uint8_t, kVideoBytes> video{};
+  // A pattern to start from: one byte of code and one of attribute per cell, repeated.
+  const std::string seed = provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange<std::size_t>(0, 64));
+  for (std::size_t i = 0; !seed.empty() && i < kVideoPageBytes; ++i) video[i] = static_cast<uint8_t>(seed[i % seed.size()]);
+
+  Size screen = kSizes[0];
+  Terminal term(screen.rows, screen.columns);
+  Renderer renderer(truecolor);
+  for (int frame = 0; frame < 64 && provider.remaining_bytes() > 0; ++frame) {
+    // Some cells change: an offset into page 0 and a byte, code or attribute.
+    for (int change = provider.ConsumeIntegralInRange(0, 40); change > 0; --change) {
+      video[provider.ConsumeIntegralInRange<std::size_t>(0, kScreenRows * kScreenColumns * 2 - 1)] =
+          provider.ConsumeIntegral<uint8_t>();
+    }
+    const uint8_t event = provider.ConsumeIntegral<uint8_t>();
+    if (event % 8 == 0) {
+      screen = kSizes[event / 8 % kSizes.size()];
+      term.Resize(screen.rows, screen.columns);
+      renderer.Resize(screen.rows, screen.columns);
+    }
+    const FrameInput input{video, provider.ConsumeIntegralInRange(0, kScreenRows - 1),
+                           provider.ConsumeIntegralInRange(0, kScreenColumns - 1),
+                           static_cast<CursorShape>(provider.ConsumeIntegralInRange(0, 2)), provider.ConsumeBool()};
+    term.Feed(event % 8 == 1 ? renderer.Repaint(input) : renderer.Frame(input));
+    CheckCells(term, video, screen, truecolor, input.blink_visible);
+  }
+  return 0;
+}
