@@ -28,12 +28,16 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_support.h"
+#include "performance_doc.h"
 #include "pty_harness.h"
 
 namespace tavo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::ReadFile;
+using bench::StracePath;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kFrameEnd = "\x1b[?2026l";
@@ -65,12 +69,6 @@ void Settle(pty::Session& session) {
   }
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // What the kernel has counted for a process, summed over its threads.
 struct ProcessCounters {
@@ -243,12 +241,6 @@ std::optional<pid_t> ChildOf(pid_t parent) {
   return static_cast<pid_t>(std::strtol(children.c_str(), nullptr, 10));
 }
 
-std::string StracePath() {
-  for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {
-    if (::access(path, X_OK) == 0) return path;
-  }
-  return {};
-}
 
 void FirstFrameWrites(benchmark::State& state) {
   const std::string strace = StracePath();
@@ -315,4 +307,4 @@ BENCHMARK(FirstFrameWrites)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace tavo
 
-BENCHMARK_MAIN();
+

@@ -1,0 +1,25 @@
+// Runs the benchmarks; with --doc PATH, also writes their tables there.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "performance_doc.h"
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::string doc;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) == "--doc") doc = argv[i + 1];
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (doc.empty()) return 0;
+  if (!tavo::bench::WritePerformanceDoc(doc)) {
+    std::fprintf(stderr, "cannot write %s\n", doc.c_str());
+    return 1;
+  }
+  std::printf("wrote %s\n", doc.c_str());
+  return 0;
+}

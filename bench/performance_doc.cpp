@@ -1,0 +1,81 @@
+#include "performance_doc.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sys/utsname.h>
+
+namespace tavo::bench {
+namespace {
+
+struct Table {
+  std::string id, title, method;
+  std::vector<std::string> headers;
+  std::vector<std::vector<std::string>> rows;
+};
+
+std::vector<Table>& Tables() {
+  static std::vector<Table> tables;
+  return tables;
+}
+
+Table* Find(std::string_view id) {
+  for (Table& table : Tables()) {
+    if (table.id == id) return &table;
+  }
+  return nullptr;
+}
+
+std::string Row(const std::vector<std::string>& cells) {
+  std::string line = "|";
+  for (const std::string& cell : cells) line += " " + cell + " |";
+  return line + "\n";
+}
+
+std::string Machine() {
+  utsname name{};
+  ::uname(&name);
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string model;
+  for (std::string line; std::getline(cpuinfo, line);) {
+    if (line.rfind("model name", 0) == 0) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  }
+  return std::string(name.sysname) + " " + name.release + ", " + (model.empty() ? name.machine : model);
+}
+
+}  // namespace
+
+void DeclareTable(std::string_view id, std::string_view title, std::string_view method,
+                  std::vector<std::string> headers) {
+  if (Find(id) != nullptr) return;
+  Tables().push_back(Table{std::string(id), std::string(title), std::string(method), std::move(headers), {}});
+}
+
+void AddRow(std::string_view id, std::vector<std::string> cells) {
+  if (Table* table = Find(id)) table->rows.push_back(std::move(cells));
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+bool WritePerformanceDoc(const std::string& path) {
+  std::ofstream out(path);
+  if (!out) return false;
+  out << "# Performance\n\n"
+      << "Written by `make bench` (bench/), which runs the built program in a pseudo-terminal and reads the\n"
+      << "kernel's counters for it; the figures below come from its last run, on " << Machine() << ".\n"
+      << "No test checks a timing: these are measurements, and they vary with the machine and its load.\n";
+  for (const Table& table : Tables()) {
+    out << "\n## " << table.title << "\n\n" << table.method << "\n\n" << Row(table.headers);
+    out << Row(std::vector<std::string>(table.headers.size(), "---"));
+    for (const auto& row : table.rows) out << Row(row);
+  }
+  return static_cast<bool>(out);
+}
+
+}  // namespace tavo::bench
