@@ -30,9 +30,11 @@ test: $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
 
+# Also writes the figures into docs/PERFORMANCE.md.
 bench: $(BUILD)/build.ninja
 	cmake --build $(BUILD)
-	./$(BUILD)/tavo_bench
+	mkdir -p docs
+	./$(BUILD)/tavo_bench --doc docs/PERFORMANCE.md
 
 deb: $(BUILD)/build.ninja
 	cmake --build $(BUILD)

@@ -120,57 +120,191 @@ ProcessCounters Sample(pid_t pid) {
   return counters;
 }
 
-enum class IdlePlace { Menu, FirstInputLine };
+enum class IdlePlace { Menu, FirstInputLine, PrintingWait, Dialog };
 
-void MenuIdle(benchmark::State& state, IdlePlace place) {
+const char* PlaceName(IdlePlace place) {
+  switch (place) {
+    case IdlePlace::Menu: return "menu";
+    case IdlePlace::FirstInputLine: return "line input (first prompt)";
+    case IdlePlace::PrintingWait: return "printing wait (notice blinking)";
+    case IdlePlace::Dialog: return "printer failure dialog (title blinking)";
+  }
+  return "";
+}
+
+// Starts the program and brings it to the place; false when a screen did not
+// appear. The printing goes to a pseudo-terminal standing for the printer;
+// the dialog comes from a printer path that does not exist.
+bool Reach(pty::Session& child, IdlePlace place) {
+  if (!child.Start() || !child.WaitForText(7, kMenuTitle, kTimeout)) return false;
+  if (place == IdlePlace::Menu) return true;
+  child.Send("1");
+  if (!child.WaitForText(8, kFirstPrompt, kTimeout)) return false;
+  if (place == IdlePlace::FirstInputLine) return true;
+  child.Send("2000\r");
+  if (!child.WaitForText(9, "Inserisci il tempo", kTimeout)) return false;
+  child.Send("3\r");
+  if (!child.WaitForText(18, "1506", kTimeout)) return false;
+  child.Send("3");
+  if (!child.WaitForText(20, "Sei pronto per iniziare la stampa?", kTimeout)) return false;
+  child.Send("x");
+  if (place == IdlePlace::PrintingWait) return child.WaitForText(20, "Stampa in corso...", kTimeout);
+  return child.WaitForText(11, "Stampante non risponde!!!", kTimeout);
+}
+
+pty::SpawnOptions SpawnFor(IdlePlace place, const std::string& printer_path) {
+  pty::SpawnOptions options;
+  if (place == IdlePlace::PrintingWait) options.environment = {{"TAVO_LPT1", printer_path}};
+  if (place == IdlePlace::Dialog) options.environment = {{"TAVO_LPT1", "/nonexistent/lp"}};
+  return options;
+}
+
+// kB of the process's peak resident set (VmHWM).
+uint64_t PeakRssKb(pid_t pid) {
+  return StatusField(ReadFile("/proc/" + std::to_string(pid) + "/status"), "VmHWM:");
+}
+
+struct IdleFigures {
+  uint64_t wakeups = 0;
+  double cpu_ms = 0;
+  std::size_t bytes_out = 0;
+};
+
+// Watches the process for kIdleTime while the session reads what it writes.
+IdleFigures Watch(pty::Session& child, pid_t pid) {
+  const ProcessCounters before = Sample(pid);
+  const std::size_t bytes_before = child.TerminalBytes().size();
+  const auto idle_end = Clock::now() + kIdleTime;
+  for (auto now = Clock::now(); now < idle_end; now = Clock::now()) {
+    child.Pump(std::chrono::duration_cast<std::chrono::milliseconds>(idle_end - now));
+  }
+  const ProcessCounters after = Sample(pid);
+  return IdleFigures{(after.voluntary - before.voluntary) + (after.involuntary - before.involuntary),
+                     static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e6,
+                     child.TerminalBytes().size() - bytes_before};
+}
+
+constexpr std::string_view kIdleTable = "idle";
+void DeclareIdleTable() {
+  bench::DeclareTable(kIdleTable, "Waiting: wake-ups and CPU",
+                      "The built program in a pseudo-terminal, brought to the place and then left alone for 10 s "
+                      "while the bench reads everything it writes. Wake-ups are the process's context switches "
+                      "(voluntary + involuntary, /proc/PID/status), CPU its run time (/proc/PID/task/*/schedstat). "
+                      "Peak RSS is VmHWM at the end of the wait. The last row is the same 10-second wait done as "
+                      "a naive port would: a loop polling the keyboard without blocking (poll with a zero "
+                      "time-out on a terminal that gets no key).",
+                      {"where", "wake-ups in 10 s", "wake-ups / s", "CPU ms", "CPU %", "bytes written",
+                       "peak RSS kB"});
+}
+
+void AddIdleRow(std::string_view where, const IdleFigures& figures, uint64_t peak_rss_kb) {
+  const double seconds = std::chrono::duration<double>(kIdleTime).count();
+  bench::AddRow(kIdleTable, {std::string(where), std::to_string(figures.wakeups),
+                             bench::Fixed(static_cast<double>(figures.wakeups) / seconds, 1),
+                             bench::Fixed(figures.cpu_ms, 3), bench::Fixed(figures.cpu_ms / 10.0 / seconds, 4),
+                             std::to_string(figures.bytes_out), peak_rss_kb ? std::to_string(peak_rss_kb) : "-"});
+  std::printf("%s: %llu wake-ups, %.3f ms CPU = %.4f %% over %.0f s, %zu bytes written, peak RSS %llu kB\n",
+              std::string(where).c_str(), static_cast<unsigned long long>(figures.wakeups), figures.cpu_ms,
+              figures.cpu_ms / 10.0 / seconds, seconds, figures.bytes_out,
+              static_cast<unsigned long long>(peak_rss_kb));
+}
+
+// The menu's CPU time over the wait, for the busy loop's ratio; < 0 until measured.
+double g_menu_cpu_ms = -1;
+
+void Idle(benchmark::State& state, IdlePlace place) {
+  DeclareIdleTable();
   for (auto _ : state) {
-    pty::Session child;
-    if (!child.Start() || !ReadUntil(child, kMenuTitle)) {
-      state.SkipWithError("the menu did not appear");
+    pty::PtyDevice printer;
+    pty::Session child(SpawnFor(place, printer.path()));
+    if (!Reach(child, place)) {
+      state.SkipWithError("the screen did not appear");
       return;
     }
-    if (place == IdlePlace::FirstInputLine) {
-      const std::size_t from = child.TerminalBytes().size();
-      child.Send("1");
-      if (!ReadUntil(child, kFirstPrompt, from)) {
-        state.SkipWithError("the cost screen did not appear");
-        return;
-      }
-    }
-    // Let the last frame out, then watch.
-    Settle(child);
-    const ProcessCounters before = Sample(child.pid());
-    const std::size_t bytes_before = child.TerminalBytes().size();
-    const auto idle_end = Clock::now() + kIdleTime;
-    for (auto now = Clock::now(); now < idle_end; now = Clock::now()) {
-      child.Pump(std::chrono::duration_cast<std::chrono::milliseconds>(idle_end - now));
-    }
-    const ProcessCounters after = Sample(child.pid());
-    const double seconds = std::chrono::duration<double>(kIdleTime).count();
-    const uint64_t switches =
-        (after.voluntary - before.voluntary) + (after.involuntary - before.involuntary);
-    state.counters["wakeups"] = static_cast<double>(switches);
-    state.counters["timeslices"] = static_cast<double>(after.timeslices - before.timeslices);
-    state.counters["cpu_ms"] = static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e6;
-    state.counters["cpu_percent"] = static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e9 / seconds * 100.0;
-    state.counters["cpu_ticks"] = static_cast<double>(after.clock_ticks - before.clock_ticks);
-    state.counters["bytes_out"] = static_cast<double>(child.TerminalBytes().size() - bytes_before);
-    // What it took to get there, which also shows that the counters are read.
-    state.counters["cpu_ms_before"] = static_cast<double>(before.cpu_ns) / 1e6;
-    state.counters["wakeups_before"] = static_cast<double>(before.voluntary + before.involuntary);
-    std::printf("%s: %llu wake-ups (%llu voluntary, %llu involuntary), %.3f ms CPU = %.4f %% over %.0f s, "
-                "%zu bytes written (before the wait: %.3f ms CPU, %llu context switches)\n",
-                place == IdlePlace::Menu ? "menu" : "first input line", static_cast<unsigned long long>(switches),
-                static_cast<unsigned long long>(after.voluntary - before.voluntary),
-                static_cast<unsigned long long>(after.involuntary - before.involuntary),
-                static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e6,
-                static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e9 / seconds * 100.0, seconds,
-                child.TerminalBytes().size() - bytes_before, static_cast<double>(before.cpu_ns) / 1e6,
-                static_cast<unsigned long long>(before.voluntary + before.involuntary));
+    // Let the last frame out (the blinking places never fall silent), then watch.
+    if (place == IdlePlace::Menu || place == IdlePlace::FirstInputLine) Settle(child);
+    const IdleFigures figures = Watch(child, child.pid());
+    printer.Drain();
+    state.counters["wakeups"] = static_cast<double>(figures.wakeups);
+    state.counters["cpu_ms"] = figures.cpu_ms;
+    state.counters["bytes_out"] = static_cast<double>(figures.bytes_out);
+    AddIdleRow(PlaceName(place), figures, PeakRssKb(child.pid()));
+    if (place == IdlePlace::Menu) g_menu_cpu_ms = figures.cpu_ms;
   }
 }
-BENCHMARK_CAPTURE(MenuIdle, Menu, IdlePlace::Menu)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(MenuIdle, FirstInputLine, IdlePlace::FirstInputLine)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Idle, Menu, IdlePlace::Menu)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Idle, FirstInputLine, IdlePlace::FirstInputLine)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Idle, PrintingWait, IdlePlace::PrintingWait)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Idle, Dialog, IdlePlace::Dialog)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The naive port's wait for a key: poll the keyboard without blocking, over
+// and over. Runs in a child process on a pseudo-terminal that gets no key.
+void BusyPollingWait(benchmark::State& state) {
+  DeclareIdleTable();
+  for (auto _ : state) {
+    pty::SpawnOptions options;
+    options.binary = TAVO_BUSY_POLL;
+    pty::Session child(options);
+    if (!child.Start()) {
+      state.SkipWithError("the polling loop did not start");
+      return;
+    }
+    child.Pump(500ms);
+    const IdleFigures figures = Watch(child, child.pid());
+    state.counters["cpu_ms"] = figures.cpu_ms;
+    AddIdleRow("busy polling loop (naive port, at the menu)", figures, 0);
+    // schedstat counts nanoseconds: a menu at 0 used less than one.
+    const std::string ratio =
+        g_menu_cpu_ms < 0  ? "the menu was not measured in this run"
+        : g_menu_cpu_ms > 0 ? bench::Fixed(figures.cpu_ms / g_menu_cpu_ms, 0) + " times the CPU of the program's menu"
+                            : "against no measurable CPU at the program's menu (under 1 ns in 10 s)";
+    bench::AddNote(kIdleTable, "The busy polling loop used " + bench::Fixed(figures.cpu_ms, 0) + " ms of CPU in 10 s, " +
+                                   ratio + ".");
+  }
+}
+BENCHMARK(BusyPollingWait)->Iterations(1)->Unit(benchmark::kSecond);
+
+void DeclareLatencyTable() {
+  bench::DeclareTable("latency", "Start-up and key to frame",
+                      "Start-up: from starting the program in a pseudo-terminal to the last byte of the home "
+                      "screen's frame on the master, the median of 10 starts. Key to frame: at the line input, a "
+                      "digit and then Backspace, 20 times each; the time from writing the key to the master until "
+                      "the emulated screen shows the cursor moved, which includes the bench's own reading.",
+                      {"what", "median ms", "max ms", "bytes"});
+}
+
+// Key to frame at the line input: a digit, then Backspace, twenty times; the
+// time from sending the key to the cursor's move on the emulated screen.
+void KeyToFrame(benchmark::State& state) {
+  std::vector<double> latencies_ms;
+  for (auto _ : state) {
+    pty::Session child;
+    if (!Reach(child, IdlePlace::FirstInputLine)) {
+      state.SkipWithError("the line input did not appear");
+      return;
+    }
+    Settle(child);
+    const int column = child.CursorColumn();
+    for (int press = 0; press < 40; ++press) {
+      const bool digit = press % 2 == 0;
+      const auto sent = Clock::now();
+      child.Send(digit ? "5" : "\x7f");
+      if (!child.WaitFor([&] { return child.CursorColumn() == column + (digit ? 1 : 0); }, kTimeout)) {
+        state.SkipWithError("the key did not reach the screen");
+        return;
+      }
+      latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    }
+  }
+  std::sort(latencies_ms.begin(), latencies_ms.end());
+  const double median = latencies_ms[latencies_ms.size() / 2], worst = latencies_ms.back();
+  state.counters["median_ms"] = median;
+  state.counters["max_ms"] = worst;
+  std::printf("key to frame: median %.3f ms, max %.3f ms over %zu keys\n", median, worst, latencies_ms.size());
+  DeclareLatencyTable();
+  bench::AddRow("latency", {"key to frame (40 keys)", bench::Fixed(median, 3), bench::Fixed(worst, 3), "-"});
+}
+BENCHMARK(KeyToFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The frame that carries the home screen in a byte stream: from the start of
 // the frame before its last text to the end after it.
@@ -196,6 +330,7 @@ std::optional<FrameSpan> HomeFrame(const std::string& bytes) {
 void FirstFrame(benchmark::State& state) {
   std::size_t frame_bytes = 0, bytes_before = 0;
   int frames_before = 0;
+  std::vector<double> startups_ms;
   for (auto _ : state) {
     pty::Session child;
     const auto started = Clock::now();
@@ -211,6 +346,7 @@ void FirstFrame(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    startups_ms.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
     frame_bytes = span->end - span->begin;
     frames_before = span->frames_before;
     bytes_before = span->begin;
@@ -220,6 +356,11 @@ void FirstFrame(benchmark::State& state) {
   state.counters["bytes_before"] = static_cast<double>(bytes_before);
   std::printf("first frame: %zu bytes; before it %d frame(s), %zu byte(s)\n", frame_bytes, frames_before,
               bytes_before);
+  std::sort(startups_ms.begin(), startups_ms.end());
+  DeclareLatencyTable();
+  bench::AddRow("latency", {"start-up to the home screen's frame (10 starts)",
+                            bench::Fixed(startups_ms[startups_ms.size() / 2], 3), bench::Fixed(startups_ms.back(), 3),
+                            std::to_string(frame_bytes)});
 }
 BENCHMARK(FirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@ struct Table {
   std::string id, title, method;
   std::vector<std::string> headers;
   std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> notes;
 };
 
 std::vector<Table>& Tables() {
@@ -50,11 +51,15 @@ std::string Machine() {
 void DeclareTable(std::string_view id, std::string_view title, std::string_view method,
                   std::vector<std::string> headers) {
   if (Find(id) != nullptr) return;
-  Tables().push_back(Table{std::string(id), std::string(title), std::string(method), std::move(headers), {}});
+  Tables().push_back(Table{std::string(id), std::string(title), std::string(method), std::move(headers), {}, {}});
 }
 
 void AddRow(std::string_view id, std::vector<std::string> cells) {
   if (Table* table = Find(id)) table->rows.push_back(std::move(cells));
+}
+
+void AddNote(std::string_view id, std::string note) {
+  if (Table* table = Find(id)) table->notes.push_back(std::move(note));
 }
 
 std::string Fixed(double value, int decimals) {
@@ -74,6 +79,7 @@ bool WritePerformanceDoc(const std::string& path) {
     out << "\n## " << table.title << "\n\n" << table.method << "\n\n" << Row(table.headers);
     out << Row(std::vector<std::string>(table.headers.size(), "---"));
     for (const auto& row : table.rows) out << Row(row);
+    for (const std::string& note : table.notes) out << "\n" << note << "\n";
   }
   return static_cast<bool>(out);
 }

@@ -14,6 +14,8 @@ void DeclareTable(std::string_view id, std::string_view title, std::string_view 
                   std::vector<std::string> headers);
 // Adds a row to a declared table.
 void AddRow(std::string_view id, std::vector<std::string> cells);
+// Adds a sentence below a declared table's rows.
+void AddNote(std::string_view id, std::string note);
 // A number with the given decimals, as text.
 std::string Fixed(double value, int decimals);
 

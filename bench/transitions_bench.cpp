@@ -215,8 +215,8 @@ void FrameBytesAgainstNcurses(benchmark::State& state) {
                       "sent by the terminal platform in one write call. *ncurses* is "
                       "bench/ncurses/ncurses_screens (ncursesw " NCURSES_VERSION_TEXT
                       ", TERM=xterm-256color, default settings) drawing the same cells and cursor with one "
-                      "refresh() per screen; its write calls are counted under strace. The first row includes "
-                      "each side's start-up output.",
+                      "refresh() per screen, its output going to a file; its write calls are counted under "
+                      "strace. The first row includes each side's start-up output.",
                       {"screen change", "ours: bytes", "ours: writes", "ncurses: bytes", "ncurses: writes",
                        "ours / ncurses"});
   Cost our_total, their_total;
