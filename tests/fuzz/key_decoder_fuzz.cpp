@@ -16,6 +16,7 @@
 //     in time) equal the keys from all the bytes at once.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,10 +39,14 @@ bool SameAnswer(const Decoded& a, const Decoded& b) {
 
 bool Answers(const Decoded& decoded) { return decoded.status != DecodeStatus::NeedMore; }
 
+// The decoder reads no further than this into its bytes, so longer prefixes
+// decode as the whole does; checking them would only cost time.
+constexpr std::size_t kLongestPrefixChecked = 2 * kLongestOpenPrefix;
+
 // Properties 1 to 3 at the front of bytes, for every prefix.
 void CheckPrefixes(std::string_view bytes, DecoderOptions options) {
   const Decoded whole = DecodeKey(bytes, options);
-  for (std::size_t length = 1; length <= bytes.size(); ++length) {
+  for (std::size_t length = 1; length <= std::min(bytes.size(), kLongestPrefixChecked); ++length) {
     const std::string_view prefix = bytes.substr(0, length);
     const Decoded part = DecodeKey(prefix, options);
     const Decoded final_part = DecodeFinal(prefix, options);

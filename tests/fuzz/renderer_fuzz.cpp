@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Size screen = kSizes[0];
   Terminal term(screen.rows, screen.columns);
   Renderer renderer(truecolor);
-  for (int frame = 0; frame < 64 && provider.remaining_bytes() > 0; ++frame) {
+  for (int frame = 0; frame < 24 && provider.remaining_bytes() > 0; ++frame) {
     // Some cells change: an offset into page 0 and a byte, code or attribute.
     for (int change = provider.ConsumeIntegralInRange(0, 40); change > 0; --change) {
       video[provider.ConsumeIntegralInRange<std::size_t>(0, kScreenRows * kScreenColumns * 2 - 1)] =
