@@ -69,44 +69,48 @@ std::string DescribeEnd(const pty::ExitStatus& status) {
 
 // The job shell: runs the program as the terminal's foreground job. When the
 // job stops, the shell takes the terminal back and waits for SIGUSR1 (the
-// soak's "fg"), then gives it back and continues the job. Ends with the
-// job's exit code, or 128 + the signal that killed it.
+// soak's "fg"), then gives it back and continues the job. A job continued by
+// someone else gets the terminal back at once, as if "fg" had been typed.
+// Ends with the job's exit code, or 128 + the signal that killed it.
 int JobShell(const char* binary) {
   ::signal(SIGTTOU, SIG_IGN);  // tcsetpgrp from the background
   // Keys typed while the job is stopped reach the shell, which ignores them,
   // as an interactive shell does.
   ::signal(SIGINT, SIG_IGN);
   ::signal(SIGQUIT, SIG_IGN);
-  sigset_t fg;
-  sigemptyset(&fg);
-  sigaddset(&fg, SIGUSR1);
-  ::sigprocmask(SIG_BLOCK, &fg, nullptr);
+  sigset_t events;
+  sigemptyset(&events);
+  sigaddset(&events, SIGUSR1);
+  sigaddset(&events, SIGCHLD);
+  ::sigprocmask(SIG_BLOCK, &events, nullptr);
   const pid_t job = ::fork();
   if (job < 0) return kKilledBy - 1;
   if (job == 0) {
     ::setpgid(0, 0);
     ::tcsetpgrp(STDIN_FILENO, ::getpid());
     for (const int reset : {SIGTTOU, SIGINT, SIGQUIT}) ::signal(reset, SIG_DFL);
-    ::sigprocmask(SIG_UNBLOCK, &fg, nullptr);
+    ::sigprocmask(SIG_UNBLOCK, &events, nullptr);
     ::execl(binary, binary, static_cast<char*>(nullptr));
     ::_exit(kKilledBy - 1);
   }
   ::setpgid(job, job);
   ::tcsetpgrp(STDIN_FILENO, job);
+  bool stopped = false;
   for (;;) {
-    int status = 0;
-    if (::waitpid(job, &status, WUNTRACED) < 0) {
-      if (errno == EINTR) continue;
-      return kKilledBy - 1;
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return kKilledBy + WTERMSIG(status);
-    if (!WIFSTOPPED(status)) continue;
-    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     int got = 0;
-    ::sigwait(&fg, &got);
-    ::tcsetpgrp(STDIN_FILENO, job);
-    ::kill(-job, SIGCONT);
+    ::sigwait(&events, &got);
+    // Every change of the job first, then the "fg".
+    for (int status = 0; ::waitpid(job, &status, WNOHANG | WUNTRACED | WCONTINUED) == job;) {
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) return kKilledBy + WTERMSIG(status);
+      stopped = WIFSTOPPED(status);
+      ::tcsetpgrp(STDIN_FILENO, stopped ? ::getpgrp() : job);
+    }
+    if (got == SIGUSR1 && stopped) {
+      stopped = false;
+      ::tcsetpgrp(STDIN_FILENO, job);
+      ::kill(-job, SIGCONT);
+    }
   }
 }
 
@@ -273,7 +277,10 @@ class Soak {
     ++stops_;
     Note("stop and continue");
     SignalProgram(SIGTSTP);
-    if (!WaitState(true)) return "SIGTSTP did not stop the program";
+    if (!WaitState(true)) {
+      return std::string("SIGTSTP did not stop the program (state ") + ProcessState() + ")" + Recent() +
+             "\nthe screen:\n" + session_->ScreenDump();
+    }
     if (session_->running()) {
       if (std::string problem = CheckModes("while stopped"); !problem.empty()) return problem;
     }
