@@ -10,16 +10,12 @@
 //
 // Exits 0 when every check held, 1 with the seed and the reason otherwise.
 //
-// The program runs under a small job-control shell (this executable again,
-// with --job-shell), as under a login shell: the shell leads the terminal's
-// session and the program is the foreground job in a process group of its
-// own. Run straight as the session leader, the program could not stop: the
-// kernel drops SIGTSTP sent to an orphaned process group.
-#include <errno.h>
+// The program runs as the terminal's foreground job, in a process group of
+// its own under a parent in the terminal's session, as under a shell: run as
+// the session leader, it could not stop (the kernel drops SIGTSTP sent to an
+// orphaned process group).
 #include <signal.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -41,7 +37,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 struct Options {
-  std::string self;  // this executable, to run as the job shell
   int seconds = 30;
   uint32_t seed = 1;
   std::string binary = TAVO_BINARY;
@@ -59,66 +54,17 @@ const std::vector<std::string_view> kKeys = {
     "\xc3\xa8", "\xe2\x96\x88", " ", "a",      // è, a full block, blank, a letter
 };
 
-// The job shell's exit code for a program killed by signal n: 128 + n.
-constexpr int kKilledBy = 128;
-
-std::string DescribeEnd(const pty::ExitStatus& status) {
-  if (status.exited && status.code > kKilledBy) return "killed by signal " + std::to_string(status.code - kKilledBy);
-  return pty::Describe(status);
-}
-
-// The job shell: runs the program as the terminal's foreground job. When the
-// job stops, the shell takes the terminal back and waits for SIGUSR1 (the
-// soak's "fg"), then gives it back and continues the job. A job continued by
-// someone else gets the terminal back at once, as if "fg" had been typed.
-// Ends with the job's exit code, or 128 + the signal that killed it.
-int JobShell(const char* binary) {
-  ::signal(SIGTTOU, SIG_IGN);  // tcsetpgrp from the background
-  // Keys typed while the job is stopped reach the shell, which ignores them,
-  // as an interactive shell does.
-  ::signal(SIGINT, SIG_IGN);
-  ::signal(SIGQUIT, SIG_IGN);
-  sigset_t events;
-  sigemptyset(&events);
-  sigaddset(&events, SIGUSR1);
-  sigaddset(&events, SIGCHLD);
-  ::sigprocmask(SIG_BLOCK, &events, nullptr);
-  const pid_t job = ::fork();
-  if (job < 0) return kKilledBy - 1;
-  if (job == 0) {
-    ::setpgid(0, 0);
-    ::tcsetpgrp(STDIN_FILENO, ::getpid());
-    for (const int reset : {SIGTTOU, SIGINT, SIGQUIT}) ::signal(reset, SIG_DFL);
-    ::sigprocmask(SIG_UNBLOCK, &events, nullptr);
-    ::execl(binary, binary, static_cast<char*>(nullptr));
-    ::_exit(kKilledBy - 1);
-  }
-  ::setpgid(job, job);
-  ::tcsetpgrp(STDIN_FILENO, job);
-  bool stopped = false;
-  for (;;) {
-    int got = 0;
-    ::sigwait(&events, &got);
-    // Every change of the job first, then the "fg".
-    for (int status = 0; ::waitpid(job, &status, WNOHANG | WUNTRACED | WCONTINUED) == job;) {
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) return kKilledBy + WTERMSIG(status);
-      stopped = WIFSTOPPED(status);
-      ::tcsetpgrp(STDIN_FILENO, stopped ? ::getpgrp() : job);
-    }
-    if (got == SIGUSR1 && stopped) {
-      stopped = false;
-      ::tcsetpgrp(STDIN_FILENO, job);
-      ::kill(-job, SIGCONT);
-    }
-  }
-}
-
 // An exit with code 0, or an end by Ctrl+C or Ctrl+\\ typed while the
 // terminal was handed back (between a SIGTSTP and the stop), which the
 // terminal turns into SIGINT or SIGQUIT.
+// The job's parent passes on an end by a signal as that signal, or as the
+// exit code 128 + its number when the signal cannot end the parent.
+bool EndedBy(const pty::ExitStatus& status, int signal_number) {
+  return status.signal == signal_number || (status.exited && status.code == 128 + signal_number);
+}
+
 bool CleanEnd(const pty::ExitStatus& status) {
-  return status.exited && (status.code == 0 || status.code == kKilledBy + SIGINT || status.code == kKilledBy + SIGQUIT);
+  return (status.exited && status.code == 0) || EndedBy(status, SIGINT) || EndedBy(status, SIGQUIT);
 }
 
 class Soak {
@@ -146,29 +92,24 @@ class Soak {
   std::string StartSession() {
     drawn_bytes_ += session_ ? session_->TerminalBytes().size() : 0;
     pty::SpawnOptions spawn;
-    spawn.binary = options_.self;
-    spawn.arguments = {"--job-shell", options_.binary};
+    spawn.binary = options_.binary;
+    spawn.foreground_job = true;
     session_ = std::make_unique<pty::Session>(spawn);
     ++sessions_;
     if (!session_->Start()) return "cannot start: " + session_->error();
-    program_ = -1;
-    session_->WaitFor([&] { return (program_ = ChildOf(session_->pid())) > 0; });
-    if (program_ <= 0) return "the job shell did not start the program";
+    // The job leads its own process group once it has become the terminal's.
+    if (!session_->WaitFor([&] { return session_->program_pid() != session_->pid(); })) {
+      return "the program did not become the foreground job";
+    }
+    program_ = session_->program_pid();
     return "";
-  }
-
-  static pid_t ChildOf(pid_t parent) {
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-    pid_t child = -1;
-    children >> child;
-    return child;
   }
 
   void SignalProgram(int signal_number) {
     if (session_->running()) ::kill(program_, signal_number);
   }
-  // What a user's "fg" does: the shell gives the job the terminal and continues it.
-  void Foreground() { session_->Signal(SIGUSR1); }
+  // What a user's "fg" does for a stopped job.
+  void Foreground() { SignalProgram(SIGCONT); }
 
   // The modes now must be those from before the program.
   std::string CheckModes(std::string_view when) const {
@@ -182,8 +123,8 @@ class Soak {
   std::string AfterExit() {
     const auto status = session_->WaitExit();
     if (!status) return "";
-    if (!CleanEnd(*status)) return "the program ended badly: " + DescribeEnd(*status) + Recent();
-    if (std::string problem = CheckModes("after the program ended (" + DescribeEnd(*status) + ")"); !problem.empty()) {
+    if (!CleanEnd(*status)) return "the program ended badly: " + pty::Describe(*status) + Recent();
+    if (std::string problem = CheckModes("after the program ended (" + pty::Describe(*status) + ")"); !problem.empty()) {
       const std::string& bytes = session_->TerminalBytes();
       return problem + Recent() + "\nthe screen:\n" + session_->ScreenDump() + "last bytes: " +
              Printable(std::string_view(bytes).substr(bytes.size() > 300 ? bytes.size() - 300 : 0), 2000);
@@ -316,8 +257,8 @@ class Soak {
     SignalProgram(SIGTERM);
     const auto status = session_->WaitExit();
     if (!status) return "SIGTERM did not end the program:\n" + session_->ScreenDump();
-    if (!CleanEnd(*status) && !(status->exited && status->code == kKilledBy + SIGTERM)) {
-      return "the program ended badly on SIGTERM: " + DescribeEnd(*status);
+    if (!CleanEnd(*status) && !EndedBy(*status, SIGTERM)) {
+      return "the program ended badly on SIGTERM: " + pty::Describe(*status);
     }
     drawn_bytes_ += session_->TerminalBytes().size();
     return CheckModes("at the end");
@@ -335,7 +276,6 @@ class Soak {
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options options;
-  options.self = argv[0];
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view name = argv[i];
     if (name == "--seconds") options.seconds = std::atoi(argv[i + 1]);
@@ -351,7 +291,6 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 }  // namespace tavo
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "--job-shell") return tavo::JobShell(argv[2]);
   const auto options = tavo::ParseOptions(argc, argv);
   if (!options) {
     std::fprintf(stderr, "usage: %s [--seconds N] [--seed S] [--binary PATH]\n", argv[0]);
