@@ -1,13 +1,14 @@
 // The renderer on random video memory and random changes to it: after every
 // frame, a libvterm terminal fed the frames shows exactly the cells, in both
-// colour modes, with resizes (also below the smallest usable size) and
-// blink phases in between.
+// colour modes, with resizes (also below the smallest usable size), blink
+// phases, forgotten terminals and hand-backs in between.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vterm.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "console/cp437.h"
@@ -85,7 +86,14 @@ void CheckCells(const Terminal& term, const std::array<uint8_t, kVideoBytes>& vi
       const uint8_t attribute = video[at + 1];
       const bool shown = (attribute & 0x80) == 0 || blink_visible;
       const VTermScreenCell cell = term.Cell(row, column);
-      Check(cell.chars[0] == (shown ? cp437::ToUnicode(video[at]) : U' ') && cell.chars[1] == 0, "the glyph");
+      const char32_t glyph = shown ? cp437::ToUnicode(video[at]) : U' ';
+      // An erased cell (ECH, EL) holds no character: a blank.
+      const char32_t seen = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+      if (seen != glyph || cell.chars[1] != 0) {
+        std::fprintf(stderr, "cell %d,%d of %dx%d: U+%04X, not U+%04X\n", row, column, size.rows, size.columns,
+                     static_cast<unsigned>(seen), static_cast<unsigned>(glyph));
+      }
+      Check(seen == glyph && cell.chars[1] == 0, "the glyph");
       if (shown) Check(ColorIs(cell.fg, attribute & 15, truecolor), "the foreground");
       Check(ColorIs(cell.bg, (attribute >> 4) & 7, truecolor), "the background");
     }
@@ -122,7 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const FrameInput input{video, provider.ConsumeIntegralInRange(0, kScreenRows - 1),
                            provider.ConsumeIntegralInRange(0, kScreenColumns - 1),
                            static_cast<CursorShape>(provider.ConsumeIntegralInRange(0, 2)), provider.ConsumeBool()};
-    term.Feed(event % 8 == 1 ? renderer.Repaint(input) : renderer.Frame(input));
+    // Now and then the terminal is forgotten, or handed back as at a stop,
+    // before the frame.
+    if (event % 8 == 1) renderer.Invalidate();
+    if (event % 8 == 2) term.Feed(renderer.Leave(input.cursor_row, input.cursor_column));
+    term.Feed(renderer.Frame(input));
     CheckCells(term, video, screen, truecolor, input.blink_visible);
   }
   return 0;
