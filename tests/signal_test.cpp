@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -184,6 +185,38 @@ TEST(BinaryStopContinue, QuickPairsNeverLeaveItStoppedWithTheTerminalRaw) {
   ASSERT_TRUE(status.has_value()) << s.ScreenDump();
   EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
   ExpectModesBack(s);
+}
+
+// Stops and continues that land while the program ends: the ending hands the
+// terminal back once and for all, so no continue may take it raw again after
+// the program has gone.
+TEST(BinaryStopContinue, PairsDuringTheEndingLeaveTheModesBack) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    SpawnOptions options;
+    options.foreground_job = true;
+    Session s(options);
+    ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+    const pid_t program = s.program_pid();
+    s.Send(kEsc);
+    for (int pair = 0; pair < 200; ++pair) {
+      if (::kill(program, SIGTSTP) != 0) break;
+      ::kill(program, SIGCONT);
+    }
+    // A stop handled after the last continue stops it again, as a stop
+    // typed at any time would; then the terminal must be the shell's, and
+    // the user's "fg" lets the program finish.
+    std::optional<pty::ExitStatus> status;
+    for (int tries = 0; tries < 20 && !status; ++tries) {
+      if (Settle(s) == 'T') {
+        EXPECT_FALSE(RawNow(s)) << "stopped with the terminal raw";
+        ::kill(program, SIGCONT);
+      }
+      status = s.WaitExit(500ms);
+    }
+    ASSERT_TRUE(status.has_value()) << "state " << State(program) << "\n" << s.ScreenDump();
+    ExpectModesBack(s);
+  }
 }
 
 // ---------------------------------------------------------------------------
