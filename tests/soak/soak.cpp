@@ -223,7 +223,7 @@ class Soak {
              "\nthe screen:\n" + session_->ScreenDump();
     }
     if (session_->running()) {
-      if (std::string problem = CheckModes("while stopped"); !problem.empty()) return problem;
+      if (std::string problem = CheckModes("while stopped"); !problem.empty()) return problem + Recent();
     }
     Foreground();
     if (!WaitState(false)) return "SIGCONT did not continue the program";

@@ -206,9 +206,14 @@ bool EnterRawMode(int fd) {
   raw.c_cc[VTIME] = 0;
   g_terminal.raw = raw;
   g_terminal.fd = fd;
-  if (::tcsetattr(fd, TCSANOW, &raw) != 0) return false;
-  g_terminal.raw_active = true;
-  return true;
+  // A stop delivered on the way out of tcsetattr, before the flag is set,
+  // would find nothing to restore and leave the shell a raw terminal; so
+  // the switch and the flag are one step for the stop handler.
+  SetMask(SIG_BLOCK, SIGTSTP);
+  const bool switched = ::tcsetattr(fd, TCSANOW, &raw) == 0;
+  if (switched) g_terminal.raw_active = true;
+  SetMask(SIG_UNBLOCK, SIGTSTP);
+  return switched;
 }
 
 void SetScreenFd(int fd) { g_terminal.screen_fd = fd; }
