@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "binary_support.h"
 #include "pty_harness.h"
 
 namespace tavo {
@@ -36,14 +37,9 @@ constexpr std::string_view kNoPrinter = "/nonexistent/tavo-lp0";
 
 constexpr std::string_view kWattsPrompt = "Inserisci la potenza di un apparecchio elettrico (in Watt): ";
 constexpr std::string_view kKeyPrompt = "Premere un tasto per tornare al sistema";
-const std::string kMenuTitle = "│     MENU' PRINCIPALE     │";
-
-bool MenuShown(const Session& s) { return s.Text(7, 26, 28) == kMenuTitle; }
-
-void StartToMenu(Session& s) {
-  ASSERT_TRUE(s.Start()) << s.error();
-  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
-}
+const std::string& kMenuTitle = binary::kMenuTitleRow7;
+using binary::MenuShown;
+using binary::StartToMenu;
 
 // Menu choice 1, then the first prompt of the cost screen.
 void OpenCostScreen(Session& s) {

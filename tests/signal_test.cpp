@@ -20,6 +20,7 @@
 #include <string_view>
 #include <thread>
 
+#include "binary_support.h"
 #include "pty_harness.h"
 
 namespace tavo {
@@ -30,15 +31,9 @@ using pty::SpawnOptions;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kMenuTitleRow7 = "│     MENU' PRINCIPALE     │";
-constexpr std::string_view kEsc = "\x1b";
-
-bool MenuShown(const Session& s) { return s.Text(7, 26, 28) == kMenuTitleRow7; }
-
-void StartToMenu(Session& s) {
-  ASSERT_TRUE(s.Start()) << s.error();
-  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
-}
+using binary::kEsc;
+using binary::MenuShown;
+using binary::StartToMenu;
 
 // An ending by SIGQUIT leaves no core file behind.
 void NoCoreFiles() {
