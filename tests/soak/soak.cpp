@@ -208,6 +208,29 @@ class Soak {
     return paren == std::string::npos || paren + 2 >= line.size() ? '?' : line[paren + 2];
   }
 
+  // The signal lines of /proc/<pid>/status (pending, blocked, caught) and the
+  // system call the process is in, for a report.
+  std::string SignalState() const {
+    std::string text;
+    std::ifstream status("/proc/" + std::to_string(program_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("Sig", 0) == 0 || line.rfind("ShdPnd", 0) == 0) text += "\n" + line;
+    }
+    std::ifstream call("/proc/" + std::to_string(program_) + "/syscall");
+    std::string syscall;
+    std::getline(call, syscall);
+    text += "\nsyscall: " + syscall;
+    if (const char* debug = std::getenv("TAVO_SOAK_BACKTRACE"); debug != nullptr && *debug != '\0') {
+      const std::string command = "gdb -batch -p " + std::to_string(program_) + " -ex bt 2>&1 | tail -30";
+      if (FILE* out = ::popen(command.c_str(), "r")) {
+        char chunk[512];
+        while (std::fgets(chunk, sizeof chunk, out) != nullptr) text += chunk;
+        ::pclose(out);
+      }
+    }
+    return text;
+  }
+
   // Waits (generously) for the process to be stopped, or to run again.
   bool WaitState(bool stopped) {
     return session_->WaitFor([&] { return !session_->running() || (ProcessState() == 'T') == stopped; },
@@ -219,7 +242,7 @@ class Soak {
     Note("stop and continue");
     SignalProgram(SIGTSTP);
     if (!WaitState(true)) {
-      return std::string("SIGTSTP did not stop the program (state ") + ProcessState() + ")" + Recent() +
+      return std::string("SIGTSTP did not stop the program (state ") + ProcessState() + ")" + SignalState() + Recent() +
              "\nthe screen:\n" + session_->ScreenDump();
     }
     if (session_->running()) {
