@@ -79,9 +79,12 @@ fuzz: | deps
 	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t- $(FUZZ_BUILD)/corpus/$$t tests/fuzz/$$t || exit 1; \
 	done
 
+# With a sanitized build (BUILD=build-sanitize) leak checking is off: its
+# check at exit traces the process, which holds back a stop sent meanwhile,
+# and the sanitized test suite checks leaks anyway.
 soak: $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target tavo_soak
-	./$(BUILD)/tavo_soak --seconds $(SOAK_SECONDS) --seed $(SOAK_SEED)
+	ASAN_OPTIONS=detect_leaks=0 ./$(BUILD)/tavo_soak --seconds $(SOAK_SECONDS) --seed $(SOAK_SEED)
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
