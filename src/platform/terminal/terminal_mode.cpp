@@ -153,10 +153,22 @@ void OnHangUp(int) {
   Wake();
 }
 
+// Switches the terminal to raw mode with every signal held: a handler that
+// ran between the switch and the flag would find nothing to restore and
+// leave the shell a raw terminal.
+bool SwitchToRaw() {
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  const bool switched = ::tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.raw) == 0;
+  if (switched) g_terminal.raw_active = true;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return switched;
+}
+
 void ReenterRaw() {
   if (g_terminal.fd < 0 || g_released) return;
-  tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.raw);
-  g_terminal.raw_active = true;
+  SwitchToRaw();
   g_terminal.leave_pending = g_terminal.leave[static_cast<std::size_t>(g_terminal.current.load())].length > 0;
   EnterKeyboard();  // in raw mode, so that no key in the new encoding is echoed
 }
@@ -206,14 +218,7 @@ bool EnterRawMode(int fd) {
   raw.c_cc[VTIME] = 0;
   g_terminal.raw = raw;
   g_terminal.fd = fd;
-  // A stop delivered on the way out of tcsetattr, before the flag is set,
-  // would find nothing to restore and leave the shell a raw terminal; so
-  // the switch and the flag are one step for the stop handler.
-  SetMask(SIG_BLOCK, SIGTSTP);
-  const bool switched = ::tcsetattr(fd, TCSANOW, &raw) == 0;
-  if (switched) g_terminal.raw_active = true;
-  SetMask(SIG_UNBLOCK, SIGTSTP);
-  return switched;
+  return SwitchToRaw();
 }
 
 void SetScreenFd(int fd) { g_terminal.screen_fd = fd; }
