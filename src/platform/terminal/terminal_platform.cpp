@@ -128,7 +128,7 @@ int TerminalPlatform::WaitTimeoutMs() {
     consider(kBlinkHalfPeriodMs - now_ms % kBlinkHalfPeriodMs);
   }
   if (const auto deadline_ms = key_input_.DeadlineMs()) consider(*deadline_ms - now_ms);
-  if (printer_ && printer_->AttendInMs() >= 0) consider(printer_->AttendInMs());
+  if (const int attend_ms = printer_ ? printer_->AttendInMs() : -1; attend_ms >= 0) consider(attend_ms);
   return static_cast<int>(timeout_ms);
 }
 
