@@ -30,7 +30,7 @@
 
 #include "bench_support.h"
 #include "performance_doc.h"
-#include "pty_harness.h"
+#include "support/pty_harness.h"
 
 namespace tavo {
 namespace {

@@ -27,7 +27,7 @@
 #include "bench_support.h"
 #include "performance_doc.h"
 #include "platform/sim/sim_platform.h"
-#include "platform/terminal/renderer.h"
+#include "platform/terminal/screen/renderer.h"
 
 namespace tavo {
 namespace {

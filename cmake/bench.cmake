@@ -4,7 +4,7 @@
 if(TARGET tavo_bench)
   pkg_check_modules(NCURSESW REQUIRED IMPORTED_TARGET ncursesw)
   add_executable(ncurses_screens ${CMAKE_SOURCE_DIR}/bench/ncurses/ncurses_screens.cpp)
-  target_link_libraries(ncurses_screens PRIVATE tavo_core PkgConfig::NCURSESW)
+  target_link_libraries(ncurses_screens PRIVATE tavo_pc PkgConfig::NCURSESW)
   target_compile_definitions(ncurses_screens PRIVATE _XOPEN_SOURCE_EXTENDED)
   # The naive busy-polling wait the idle figures are held against.
   add_executable(busy_poll ${CMAKE_SOURCE_DIR}/bench/busy_poll/busy_poll.cpp)

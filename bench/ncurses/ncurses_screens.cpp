@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "pc/cp437.h"
 #include "console/platform.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/cp437.h"
-#include "console/pc_color.h"
+#include "pc/cp437.h"
+#include "pc/pc_color.h"
 
 namespace tavo {
 

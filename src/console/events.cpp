@@ -4,7 +4,7 @@
 #include <array>
 
 #include "console/keyboard.h"
-#include "console/pc_keys.h"
+#include "pc/pc_keys.h"
 #include "console/printer.h"
 #include "console/runtime_error.h"
 #include "console/text_screen.h"

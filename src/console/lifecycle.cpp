@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/cp437.h"
+#include "pc/cp437.h"
 #include "console/events.h"
 #include "console/keyboard.h"
 #include "console/messages.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "console/cp437.h"
+#include "pc/cp437.h"
 
 namespace tavo {
 namespace {

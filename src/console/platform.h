@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "pc/input_hooks.h"
+#include "pc/key.h"
+
 namespace tavo {
 
 inline constexpr int kScreenRows = 25;
@@ -18,21 +21,6 @@ inline constexpr int kScreenColumns = 80;
 inline constexpr std::size_t kVideoPageBytes = 4096;
 inline constexpr std::size_t kVideoPages = 4;
 inline constexpr std::size_t kVideoBytes = kVideoPages * kVideoPageBytes;
-// Keys that the BIOS buffer holds; later keys wait for room (key_buffer.h).
-inline constexpr std::size_t kKeyBufferSlots = 15;
-
-// One key as the BIOS keeps it: character code and scan code.
-struct Key {
-  uint8_t character = 0;
-  uint8_t scan = 0;
-  friend constexpr bool operator==(Key, Key) = default;
-};
-
-// Keys that the keyboard watch handles itself.
-inline constexpr Key kPauseKey{0x00, 0x45};      // Ctrl+NumLock, the PC's Pause key
-inline constexpr Key kCtrlBreakKey{0x00, 0x00};  // what the BIOS stores for Ctrl+Break
-inline constexpr Key kCtrlPrtScKey{0x00, 0x72};  // echo to printer on/off
-
 enum class CursorShape : uint8_t {
   Hidden,
   Underline,  // overwrite mode of the line input
@@ -47,32 +35,6 @@ struct DateTime {
 
 // Ticks of the PC system timer: 1,193,182 / 65,536 a second.
 inline constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
-
-// Added to a key's make code when the key comes up, as the PC keyboard does.
-inline constexpr uint8_t kReleaseBit = 0x80;
-
-// What the platform reports as it happens, like the PC's keyboard and timer
-// interrupts: called only from inside Pump() and Wait(), on the program's thread.
-// A key going down gives OnKeyDown, then OnKey with its word or, when it
-// has none (Shift alone, Ctrl+1), OnKeyStroke with its make code. A key
-// coming up gives only OnKeyStroke, with kReleaseBit added.
-class InputHooks {
- public:
-  virtual ~InputHooks() = default;
-  // Any key press, Shift, Ctrl and Alt alone included.
-  virtual void OnKeyDown() = 0;
-  // A decoded key as it enters the buffer's view, in the order typed; false
-  // keeps it out of the buffer.
-  virtual bool OnKey(Key key) = 0;
-  // Whether OnKey will take the next key itself, whatever it is (a pause is
-  // on), so that a key may be shown to it even while the buffer is full.
-  virtual bool TakesNextKey() const { return false; }
-  // A key event that gives no word: the make code (0 when the key has no PC
-  // counterpart), with kReleaseBit for a release. Never reaches the buffer.
-  virtual void OnKeyStroke(uint8_t /*code*/) {}
-  // One tick of the system timer, while tick counting is on.
-  virtual void OnTick() = 0;
-};
 
 class Platform {
  public:

@@ -1,6 +1,6 @@
 #include "console/text_screen.h"
 
-#include "console/cp437.h"
+#include "pc/cp437.h"
 #include "console/runtime_error.h"
 
 namespace tavo {

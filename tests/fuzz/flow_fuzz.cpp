@@ -10,7 +10,7 @@
 #include "app/flow.h"
 #include "fuzz_check.h"
 #include "platform/sim/sim_platform.h"
-#include "platform/terminal/printer_device.h"
+#include "platform/terminal/printer/printer_device.h"
 
 namespace tavo {
 namespace {

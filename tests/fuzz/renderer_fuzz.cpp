@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <string>
 
-#include "console/cp437.h"
+#include "pc/cp437.h"
 #include "fuzz_check.h"
-#include "platform/terminal/renderer.h"
+#include "platform/terminal/screen/renderer.h"
 
 namespace tavo {
 namespace {

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pty_harness.h"
+#include "support/pty_harness.h"
 
 namespace tavo {
 namespace {

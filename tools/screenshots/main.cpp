@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp437.h"
-#include "pty_harness.h"
+#include "pc/cp437.h"
+#include "support/pty_harness.h"
 #include "text_image.h"
 
 namespace tavo::shots {

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "console/cp437.h"
+#include "pc/cp437.h"
 
 namespace tavo::shots {
 namespace {

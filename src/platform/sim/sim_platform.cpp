@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "console/cp437.h"
+#include "pc/cp437.h"
 
 namespace tavo::sim {
 namespace {

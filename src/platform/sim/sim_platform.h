@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console/key_buffer.h"
-#include "console/pc_keys.h"
+#include "pc/key_buffer.h"
+#include "pc/pc_keys.h"
 #include "console/platform.h"
-#include "console/print_jobs.h"
+#include "pc/print_jobs.h"
 
 namespace tavo::sim {
 

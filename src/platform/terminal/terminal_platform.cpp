@@ -13,10 +13,10 @@
 #include <cstring>
 #include <new>
 
-#include "platform/terminal/printer_choice.h"
-#include "platform/terminal/printer_device.h"
-#include "platform/terminal/screen_terminal.h"
-#include "platform/terminal/keyboard_protocol.h"
+#include "platform/terminal/printer/printer_choice.h"
+#include "platform/terminal/printer/printer_device.h"
+#include "platform/terminal/screen/screen_terminal.h"
+#include "platform/terminal/keys/keyboard_protocol.h"
 #include "platform/terminal/terminal_mode.h"
 
 namespace tavo {

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "console/key_buffer.h"
+#include "pc/key_buffer.h"
 #include "console/platform.h"
-#include "platform/terminal/key_input.h"
-#include "platform/terminal/lpt_device.h"
-#include "platform/terminal/renderer.h"
+#include "platform/terminal/keys/key_input.h"
+#include "platform/terminal/printer/lpt_device.h"
+#include "platform/terminal/screen/renderer.h"
 
 namespace tavo {
 

@@ -1,0 +1,123 @@
+#include "cli/options.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "tavo_version.h"
+
+namespace tavo {
+namespace {
+
+constexpr std::string_view kHelpOption = "--help";
+constexpr std::string_view kVersionOption = "--version";
+
+// Kept in step with the manual page, which says the same at more length.
+constexpr std::string_view kUsage =
+    "Usage: tavo [--help | --version]\n"
+    "\n"
+    "TAVO works out what the electricity used by one appliance costs. Type its\n"
+    "power in watts and its hours of use: it shows the energy in kilowatt-hours\n"
+    "and the cost in lire at 251 lire per kWh, 10% VAT included, and can print a\n"
+    "14-line report. It runs full screen, in Italian, on an 80x25 colour text\n"
+    "screen; the terminal must use UTF-8 and have at least 80x24 cells.\n"
+    "\n"
+    "Options:\n"
+    "  --help     print this text and end\n"
+    "  --version  print the version and end\n"
+    "\n"
+    "Keys:\n"
+    "  main menu     1 cost, 2 tariff (not available), 3 information, 4 or Esc end\n"
+    "  result        1 new calculation, 2 menu, 3 print, Esc end\n"
+    "  print prompt  any key prints, Esc ends\n"
+    "  information   any key returns to the menu, Esc ends\n"
+    "  printer error any key returns to the home screen\n"
+    "  typing a number: digits, Enter, Left, Right, Home, End, Ctrl+Left,\n"
+    "      Ctrl+Right, Backspace, Delete, Ctrl+End, Esc (clear), Insert, Tab,\n"
+    "      Ctrl+T (key labels), Ctrl+C or Ctrl+Break (end at once)\n"
+    "  anywhere      Ctrl+PrtSc echoes the screen to the printer, Pause pauses\n"
+    "\n"
+    "Environment:\n"
+    "  TAVO_LPT1  where the report is printed (LPT1):\n"
+    "               cups:NAME    the CUPS destination NAME (or NAME/INSTANCE)\n"
+    "               cups:        the default CUPS destination\n"
+    "               /PATH        a character device, such as /dev/usb/lp0\n"
+    "               unset/empty  the default CUPS destination when CUPS has one,\n"
+    "                            otherwise /dev/lp0\n"
+    "             anything else gives \"Periferica non disponibile\"\n"
+    "  COLORTERM  truecolor or 24bit: the exact VGA colours; otherwise the 16\n"
+    "             ANSI colours of the terminal's palette\n"
+    "\n"
+    "Exit status:\n"
+    "  0    normal end, also when redirected input ends in a key loop\n"
+    "  N    after an untrapped run-time error, its number (62: redirected\n"
+    "       input ran out while typing a number; 6: overflow)\n"
+    "  130  Ctrl+C or Ctrl+Break while typing a number\n"
+    "  255  R6000 or R6002\n"
+    "  2    a wrong command line; 1 when this text cannot be written\n"
+    "\n"
+    "See tavo(1) for more.\n";
+
+// Printable ASCII; everything else is escaped, so that no argument can
+// move the cursor or change the terminal's modes on its way to the user.
+bool Shown(unsigned char byte) { return byte >= 0x20 && byte < 0x7f; }
+
+// Writes the whole text to standard output; false when it did not all go.
+bool WriteOut(std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+OptionDecision DecideOptions(std::span<const std::string_view> arguments) {
+  OptionDecision decision;
+  for (const std::string_view argument : arguments) {
+    if (argument == kHelpOption) {
+      decision.action = OptionAction::Help;
+    } else if (argument == kVersionOption) {
+      if (decision.action != OptionAction::Help) decision.action = OptionAction::Version;
+    } else {
+      return OptionDecision{OptionAction::Refuse, argument};
+    }
+  }
+  return decision;
+}
+
+std::string_view UsageText() { return kUsage; }
+
+std::string VersionText() {
+  return "TAVO " + std::string(kVersionMajorMinor) + " (" + std::string(kVersionFull) + ")\n";
+}
+
+std::string RefusalText(std::string_view argument) {
+  std::string shown;
+  for (const char ch : argument) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (Shown(byte)) {
+      shown += ch;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+  }
+  return "tavo: unknown argument '" + shown + "'; try 'tavo --help'\n";
+}
+
+std::optional<int> HandleOptions(int argc, const char* const* argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const OptionDecision decision = DecideOptions(arguments);
+  switch (decision.action) {
+    case OptionAction::Run:
+      return std::nullopt;
+    case OptionAction::Help:
+      return WriteOut(UsageText()) ? 0 : kExitWriteFailed;
+    case OptionAction::Version:
+      return WriteOut(VersionText()) ? 0 : kExitWriteFailed;
+    case OptionAction::Refuse:
+      std::fputs(RefusalText(decision.refused).c_str(), stderr);
+      return kExitUsage;
+  }
+  return kExitUsage;
+}
+
+}  // namespace tavo

@@ -1,0 +1,73 @@
+#include "platform/terminal/keys/key_input.h"
+
+#include <algorithm>
+
+#include "pc/pc_keys.h"
+
+namespace tavo {
+namespace {
+
+bool IsAlt(uint8_t make_code) { return make_code == MakeCodeOf(PcKey::LeftAlt); }
+
+}  // namespace
+
+std::optional<Key> StepAltEntry(AltEntry& entry, const Decoded& event) {
+  if (event.action == KeyAction::Release) {
+    if (!IsAlt(event.make_code) || !entry.active) return std::nullopt;
+    const uint8_t code = entry.code;
+    entry = AltEntry{};
+    if (code == 0) return std::nullopt;
+    return Key{code, 0x00};
+  }
+  if (event.alt_digit) {
+    entry.active = true;
+    entry.code = static_cast<uint8_t>(entry.code * 10 + *event.alt_digit);  // the PC keeps the low byte
+  } else if (!IsAlt(event.make_code)) {
+    entry = AltEntry{};
+  }
+  return std::nullopt;
+}
+
+void KeyInput::Add(std::string_view bytes, int64_t now_ms) {
+  if (bytes.empty()) return;
+  if (bytes_.empty()) since_ms_ = now_ms;
+  bytes_.append(bytes);
+}
+
+void KeyInput::Deliver(int64_t now_ms, InputHooks* hooks, KeyBuffer& keys) {
+  const bool final = !bytes_.empty() && now_ms - since_ms_ >= kEscapeTimeoutMs;
+  while (!bytes_.empty()) {
+    const Decoded decoded = final ? DecodeFinal(bytes_, options_) : DecodeKey(bytes_, options_);
+    if (decoded.status == DecodeStatus::NeedMore) break;
+    bytes_.erase(0, std::max<std::size_t>(decoded.consumed, 1));
+    // What is left waits its own time for the rest of a sequence.
+    since_ms_ = now_ms;
+    DeliverOne(decoded, hooks, keys);
+  }
+}
+
+// Releases are strokes only; presses and repeats are key-downs, then a word
+// or, for a key that gives none, a stroke. Reports are no key at all. A word
+// beyond the buffer's waiting bound is thrown away without a sound.
+void KeyInput::DeliverOne(const Decoded& event, InputHooks* hooks, KeyBuffer& keys) {
+  if (!event.key_event) return;
+  const std::optional<Key> typed = StepAltEntry(alt_entry_, event);
+  if (event.action == KeyAction::Release) {
+    if (hooks != nullptr) hooks->OnKeyStroke(static_cast<uint8_t>(event.make_code | kReleaseBit));
+    if (typed) keys.Arrive(*typed);
+    return;
+  }
+  if (hooks != nullptr) hooks->OnKeyDown();
+  if (event.status == DecodeStatus::Key) {
+    keys.Arrive(event.key);
+  } else if (hooks != nullptr) {
+    hooks->OnKeyStroke(event.make_code);
+  }
+}
+
+std::optional<int64_t> KeyInput::DeadlineMs() const {
+  if (bytes_.empty()) return std::nullopt;
+  return since_ms_ + kEscapeTimeoutMs;
+}
+
+}  // namespace tavo

@@ -1,0 +1,57 @@
+// The keyboard side of the terminal: bytes as they arrive, decoded into key
+// events for the keyboard watch and key words for the buffer, with a lone
+// Esc told apart from a sequence by time, and codes typed with Alt and the
+// keypad digits put together as the PC does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pc/key_buffer.h"
+#include "console/platform.h"
+#include "platform/terminal/keys/key_decoder.h"
+
+namespace tavo {
+
+// The terminal's time between a lone Esc and the bytes of a sequence.
+inline constexpr int kEscapeTimeoutMs = 25;
+
+// A code typed with Alt held and keypad digits: the code so far, while any
+// digit has been typed.
+struct AltEntry {
+  bool active = false;
+  uint8_t code = 0;
+};
+
+// One key event's effect on the Alt entry: a digit adds to the code, another
+// key press cancels it, Alt coming up ends it. Returns the word of the typed
+// code when Alt comes up (none for code 0).
+std::optional<Key> StepAltEntry(AltEntry& entry, const Decoded& event);
+
+class KeyInput {
+ public:
+  explicit KeyInput(DecoderOptions options = {}) : options_(options) {}
+  void set_options(DecoderOptions options) { options_ = options; }
+
+  // Bytes read from the terminal at now_ms.
+  void Add(std::string_view bytes, int64_t now_ms);
+  // Decodes every complete key (and, once the Esc timeout has passed, what
+  // is left) and reports it as the PC keyboard does: key-downs and strokes
+  // to the hooks, words to the buffer, where they wait for room.
+  void Deliver(int64_t now_ms, InputHooks* hooks, KeyBuffer& keys);
+  // When the bytes left undecoded must be taken as they are; nullopt when
+  // none wait.
+  std::optional<int64_t> DeadlineMs() const;
+
+ private:
+  void DeliverOne(const Decoded& event, InputHooks* hooks, KeyBuffer& keys);
+
+  DecoderOptions options_;
+  std::string bytes_;
+  int64_t since_ms_ = 0;  // when the undecoded bytes began
+  AltEntry alt_entry_;
+};
+
+}  // namespace tavo

@@ -1,0 +1,284 @@
+#include "platform/terminal/printer/cups_printer.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "pc/cp437.h"
+
+namespace tavo {
+namespace {
+
+// How often libcups asks, while it waits for the scheduler, whether to go on.
+constexpr double kCupsWaitCheckSeconds = 0.25;
+
+// The printer-state value of a stopped destination (IPP printer-state enum).
+constexpr const char* kPrinterStateStopped = "5";
+
+struct StatusRow {
+  ipp_status_t status;
+  int error;
+};
+
+// What the scheduler answered, first match wins.
+constexpr auto kStatusErrors = std::to_array<StatusRow>({
+    {IPP_STATUS_ERROR_NOT_FOUND, kErrorDeviceUnavailable},                 // no such destination
+    {IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, kErrorDeviceTimeout},            // cupsreject
+    {IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED, kErrorDeviceTimeout},        // taken out of service
+    {IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, kErrorDeviceTimeout},           // scheduler not reached
+    {IPP_STATUS_ERROR_BUSY, kErrorDeviceTimeout},                          // scheduler too busy to answer
+    {IPP_STATUS_ERROR_FORBIDDEN, kErrorPermissionDenied},                  // policy refuses this user
+    {IPP_STATUS_ERROR_NOT_AUTHORIZED, kErrorPermissionDenied},             // the user may not print here
+    {IPP_STATUS_ERROR_NOT_AUTHENTICATED, kErrorPermissionDenied},          // a password was wanted
+    {IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, kErrorPermissionDenied},  // and none was given
+});
+
+// Connection errors that mean the scheduler cannot be reached.
+constexpr auto kUnreachableErrnos = std::to_array<int>({
+    ENOENT,        // no socket at the server's path
+    ECONNREFUSED,  // nobody listens there
+    ECONNRESET,    // the scheduler went away
+    EPIPE,         // the scheduler went away while we wrote
+    ETIMEDOUT,     // no answer
+    EHOSTUNREACH,  // no route to a remote server
+    ENETUNREACH,   // no network to it
+    EHOSTDOWN,     // the server is down
+});
+
+int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Never a password prompt: it would read the terminal the program owns.
+const char* NoPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
+// While alive, a broken connection to the scheduler gives EPIPE instead of
+// a SIGPIPE that would end the program; one raised meanwhile is taken back.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+  }
+  ~PipeSignalHeld() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) == 1 && sigismember(&before_, SIGPIPE) == 0) {
+      const timespec now{0, 0};
+      sigtimedwait(&pipe_, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t before_{};
+};
+
+const char* OptionOf(const cups_dest_t& dest, const char* name) {
+  return cupsGetOption(name, dest.num_options, dest.options);
+}
+
+}  // namespace
+
+int CupsErrorFor(const CupsFailure& failure) {
+  if (failure.stage == CupsStage::Connect || failure.stage == CupsStage::Deadline ||
+      failure.stage == CupsStage::Stopped) {
+    return kErrorDeviceTimeout;
+  }
+  for (const StatusRow& row : kStatusErrors) {
+    if (row.status == failure.ipp_status) return row.error;
+  }
+  if (std::ranges::find(kUnreachableErrnos, failure.errno_value) != kUnreachableErrnos.end()) {
+    return kErrorDeviceTimeout;
+  }
+  // A destination that cannot be found for any other reason is not there;
+  // libcups may have asked the network for it since the scheduler said no.
+  if (failure.stage == CupsStage::Lookup) return kErrorDeviceUnavailable;
+  return kErrorDeviceIo;
+}
+
+std::string PrintedUtf8(uint8_t code) {
+  std::string out;
+  if (code < 32) {
+    out.push_back(static_cast<char>(code));
+  } else {
+    cp437::AppendUtf8(out, cp437::ToUnicode(code));
+  }
+  return out;
+}
+
+bool DestinationTakesJobs(const char* printer_state, const char* accepting_jobs) {
+  // A destination that does not say (a temporary one) is taken at its word
+  // when the job is created.
+  if (printer_state != nullptr && std::strcmp(printer_state, kPrinterStateStopped) == 0) return false;
+  return accepting_jobs == nullptr || std::strcmp(accepting_jobs, "false") != 0;
+}
+
+CupsPrinter::CupsPrinter(std::string destination, std::string instance, int deadline_ms)
+    : destination_(std::move(destination)), instance_(std::move(instance)), deadline_ms_(deadline_ms) {
+  cupsSetPasswordCB2(&NoPassword, nullptr);
+}
+
+CupsPrinter::~CupsPrinter() { Close(); }
+
+int CupsPrinter::Open() {
+  if (dest_ != nullptr) return 0;
+  StartDeadline();
+  return Lookup();
+}
+
+int CupsPrinter::Write(uint8_t byte) {
+  const JobPlan plan = jobs_.Plan(EventFor(byte), MonotonicMs());
+  if (plan.end_open) EndJob();
+  if (plan.begin) {
+    if (const int error = BeginJob(); error != 0) return error;
+  }
+  if (const int error = Send(byte); error != 0) return error;
+  jobs_.Sent(MonotonicMs());
+  if (plan.end_after) EndJob();
+  return 0;
+}
+
+void CupsPrinter::Close() {
+  if (jobs_.Plan(JobEvent::Close, MonotonicMs()).end_open) EndJob();
+  Disconnect();
+}
+
+int CupsPrinter::AttendInMs() const {
+  const auto deadline_ms = jobs_.DeadlineMs();
+  if (!deadline_ms) return -1;
+  return static_cast<int>(std::clamp<int64_t>(*deadline_ms - MonotonicMs(), 0, kJobIdleMs));
+}
+
+void CupsPrinter::Attend() {
+  if (jobs_.Plan(JobEvent::Time, MonotonicMs()).end_open) EndJob();
+}
+
+int CupsPrinter::Connect() {
+  if (http_ != nullptr) return 0;
+  http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, deadline_ms_, nullptr);
+  if (http_ == nullptr) return CupsErrorFor({CupsStage::Connect, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, errno});
+  httpSetTimeout(http_, kCupsWaitCheckSeconds, &CupsPrinter::KeepWaiting, this);
+  return 0;
+}
+
+// The destination with its state as the scheduler gives it now.
+int CupsPrinter::Lookup() {
+  if (const int error = Connect(); error != 0) return error;
+  const PipeSignalHeld held;
+  if (!SchedulerAnswers()) return Fail(CupsStage::Lookup);
+  dest_ = cupsGetNamedDest(http_, destination_.empty() ? nullptr : destination_.c_str(),
+                           instance_.empty() ? nullptr : instance_.c_str());
+  if (dest_ == nullptr) return Fail(CupsStage::Lookup);
+  return 0;
+}
+
+// Whether the scheduler answers a small request on our connection, under our
+// deadline. cupsGetNamedDest looks for a name the scheduler does not know on
+// a connection of its own, which would wait minutes for a scheduler that
+// takes connections and never answers.
+bool CupsPrinter::SchedulerAnswers() {
+  ipp_t* response = cupsDoRequest(http_, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+  // Any answer will do, "no default destination" included.
+  const bool answered = response != nullptr || (!DeadlinePassed() && cupsLastError() < IPP_STATUS_ERROR_INTERNAL);
+  ippDelete(response);
+  return answered;
+}
+
+// Checks the destination and creates the job at once, so that a failure
+// shows on the byte that began it.
+int CupsPrinter::BeginJob() {
+  StartDeadline();
+  if (dest_ == nullptr) {
+    if (const int error = Lookup(); error != 0) return error;
+  }
+  if (!DestinationTakesJobs(OptionOf(*dest_, "printer-state"), OptionOf(*dest_, "printer-is-accepting-jobs"))) {
+    return Fail(CupsStage::Stopped);
+  }
+  if (const int error = CreateJob(); error != 0) return error;
+  jobs_.Begun();
+  return 0;
+}
+
+int CupsPrinter::CreateJob() {
+  const PipeSignalHeld held;
+  info_ = cupsCopyDestInfo(http_, dest_);
+  if (info_ == nullptr) return Fail(CupsStage::Job);
+  // The user's own options for the destination (lpoptions) go with the job, as lp sends them.
+  int job_id = 0;
+  if (cupsCreateDestJob(http_, dest_, info_, &job_id, kCupsJobName, dest_->num_options, dest_->options) >
+      IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED) {
+    return Fail(CupsStage::Job);
+  }
+  job_id_ = job_id;
+  if (cupsStartDestDocument(http_, dest_, info_, job_id_, kCupsJobName, CUPS_FORMAT_TEXT, 0, nullptr, 1) !=
+      HTTP_STATUS_CONTINUE) {
+    return Fail(CupsStage::Job, job_id_);
+  }
+  return 0;
+}
+
+int CupsPrinter::Send(uint8_t byte) {
+  StartDeadline();
+  const std::string text = PrintedUtf8(byte);
+  const PipeSignalHeld held;
+  if (cupsWriteRequestData(http_, text.data(), text.size()) != HTTP_STATUS_CONTINUE) return Fail(CupsStage::Job);
+  return 0;
+}
+
+// Hands the job over. Whatever CUPS says of it from here on is CUPS's to report.
+void CupsPrinter::EndJob() {
+  StartDeadline();
+  {
+    const PipeSignalHeld held;
+    cupsFinishDestDocument(http_, dest_, info_);
+  }
+  jobs_.Ended();
+  Disconnect();
+}
+
+// Gives up the job being written, or the one created without its document
+// (which would wait for ever), and the connection: the next byte starts afresh.
+int CupsPrinter::Fail(CupsStage stage, int created_job_id) {
+  const CupsFailure failure{DeadlinePassed() ? CupsStage::Deadline : stage, cupsLastError(),
+                            http_ != nullptr ? httpError(http_) : errno};
+  if (created_job_id != 0 && failure.stage != CupsStage::Deadline) {
+    const PipeSignalHeld held;
+    cupsCancelDestJob(http_, dest_, created_job_id);
+  }
+  jobs_.Ended();
+  Disconnect();
+  return CupsErrorFor(failure);
+}
+
+void CupsPrinter::Disconnect() {
+  if (info_ != nullptr) cupsFreeDestInfo(info_);
+  if (dest_ != nullptr) cupsFreeDests(1, dest_);
+  if (http_ != nullptr) httpClose(http_);
+  info_ = nullptr;
+  dest_ = nullptr;
+  http_ = nullptr;
+}
+
+void CupsPrinter::StartDeadline() { deadline_at_ms_ = MonotonicMs() + deadline_ms_; }
+
+bool CupsPrinter::DeadlinePassed() const { return MonotonicMs() >= deadline_at_ms_; }
+
+// libcups asks this while it waits for the scheduler: go on until the deadline.
+int CupsPrinter::KeepWaiting(http_t*, void* self) {
+  return static_cast<const CupsPrinter*>(self)->DeadlinePassed() ? 0 : 1;
+}
+
+}  // namespace tavo

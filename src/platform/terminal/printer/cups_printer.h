@@ -1,0 +1,95 @@
+// A CUPS destination standing for "LPT1": the bytes printed become jobs of
+// plain UTF-8 text, cut into jobs as PrintJobs decides, and each failure of
+// finding the destination, creating a job or writing to it comes back as
+// the number of the run-time error that the program raises for it. What
+// goes wrong after a job has been handed over is CUPS's to report.
+#pragma once
+
+#include <cups/cups.h>
+
+#include <cstdint>
+#include <string>
+
+#include "pc/print_jobs.h"
+#include "platform/terminal/printer/lpt_device.h"
+#include "platform/terminal/printer/printer_device.h"
+
+namespace tavo {
+
+// The name of every job, and of its one document.
+inline constexpr const char* kCupsJobName = "TAVO";
+
+// Where a print to CUPS went wrong.
+enum class CupsStage : uint8_t {
+  Connect,   // no connection to the scheduler
+  Lookup,    // finding the destination
+  Stopped,   // the destination is stopped or does not accept jobs
+  Job,       // creating the job, starting its document or writing to it
+  Deadline,  // the scheduler did not answer within the device deadline
+};
+
+// One failure as libcups reported it.
+struct CupsFailure {
+  CupsStage stage = CupsStage::Job;
+  ipp_status_t ipp_status = IPP_STATUS_OK;  // cupsLastError() after the call
+  int errno_value = 0;                      // of the connection, when it broke
+};
+
+// The run-time error number for a failure; 57 for anything unrecognised.
+int CupsErrorFor(const CupsFailure& failure);
+
+// The UTF-8 that one code page 437 byte becomes in a job's text: control
+// codes stay what they are, every other code is the character the PC shows.
+std::string PrintedUtf8(uint8_t code);
+
+// Whether a destination, by the state that CUPS gave with it, takes jobs now.
+bool DestinationTakesJobs(const char* printer_state, const char* accepting_jobs);
+
+class CupsPrinter final : public LptDevice {
+ public:
+  // An empty destination stands for the user's default one.
+  CupsPrinter(std::string destination, std::string instance, int deadline_ms = kPrinterDeadlineMs);
+  // Ends an open job, as Close() does.
+  ~CupsPrinter() override;
+  CupsPrinter(const CupsPrinter&) = delete;
+  CupsPrinter& operator=(const CupsPrinter&) = delete;
+
+  // Finds the destination; 0 or an error number.
+  int Open() override;
+  // Puts one byte into the current job, beginning one first when needed.
+  int Write(uint8_t byte) override;
+  // Ends the open job, if any.
+  void Close() override;
+  int AttendInMs() const override;
+  // Ends the open job once it has been idle long enough.
+  void Attend() override;
+
+  // The id of the last job begun, 0 before the first.
+  int last_job_id() const { return job_id_; }
+
+ private:
+  int Connect();
+  int Lookup();
+  bool SchedulerAnswers();
+  int BeginJob();
+  int CreateJob();
+  int Send(uint8_t byte);
+  void EndJob();
+  int Fail(CupsStage stage, int created_job_id = 0);
+  void Disconnect();
+  void StartDeadline();
+  bool DeadlinePassed() const;
+  static int KeepWaiting(http_t* http, void* self);
+
+  std::string destination_;
+  std::string instance_;
+  int deadline_ms_;
+  int64_t deadline_at_ms_ = 0;
+  http_t* http_ = nullptr;
+  cups_dest_t* dest_ = nullptr;
+  cups_dinfo_t* info_ = nullptr;
+  int job_id_ = 0;
+  PrintJobs jobs_;
+};
+
+}  // namespace tavo

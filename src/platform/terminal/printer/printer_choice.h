@@ -1,0 +1,39 @@
+// Which device stands for "LPT1", from the value of TAVO_LPT1.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/printer/lpt_device.h"
+
+namespace tavo {
+
+enum class PrinterKind : uint8_t {
+  Automatic,   // unset or empty: CUPS's default destination if it has one, else the default device
+  Cups,        // "cups:NAME[/INSTANCE]", or "cups:" for CUPS's default destination
+  CharDevice,  // a path beginning with "/"
+  Invalid,     // anything else: no printer, and nothing is created
+};
+
+struct PrinterChoice {
+  PrinterKind kind = PrinterKind::Invalid;
+  std::string name;      // the CUPS destination ("" for the default) or the device path
+  std::string instance;  // the CUPS instance after "/", if any
+  friend bool operator==(const PrinterChoice&, const PrinterChoice&) = default;
+};
+
+inline constexpr std::string_view kCupsPrefix = "cups:";
+
+// The choice that a value of TAVO_LPT1 makes (nullptr when unset).
+PrinterChoice ChoosePrinter(const char* value);
+
+// The device of a choice, open; or no device and the error number.
+struct OpenedPrinter {
+  std::unique_ptr<LptDevice> device;
+  int error = 0;
+};
+OpenedPrinter OpenPrinter(const PrinterChoice& choice, int deadline_ms);
+
+}  // namespace tavo

@@ -1,0 +1,322 @@
+#include "platform/terminal/screen/renderer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "pc/cp437.h"
+#include "platform/terminal/screen/colors.h"
+
+namespace tavo {
+namespace {
+
+// Synchronized output makes the terminal show a frame in one go; a frame
+// that changes one row only cannot tear and goes without it.
+constexpr std::string_view kSyncBegin = "\x1b[?2026h";
+constexpr std::string_view kSyncEnd = "\x1b[?2026l";
+// Autowrap goes off with the first frame and on again when the terminal is
+// handed back, so that no cell written in the last column can push the
+// screen up.
+constexpr std::string_view kAutowrapOff = "\x1b[?7l";
+constexpr std::string_view kAutowrapOn = "\x1b[?7h";
+constexpr std::string_view kResetPen = "\x1b[0m";
+constexpr std::string_view kClearScreen = "\x1b[2J";
+constexpr std::string_view kEraseToEndOfRow = "\x1b[K";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kSteadyUnderline = "\x1b[4 q";
+constexpr std::string_view kSteadyBlock = "\x1b[2 q";
+constexpr std::string_view kDefaultCursorShape = "\x1b[0 q";
+
+// Row 25 lies outside the text window and is the one row we can do without.
+constexpr int kMinimumRows = kScreenRows - 1;
+constexpr int kMinimumColumns = kScreenColumns;
+static_assert(kMinimumRows == 24 && kMinimumColumns == 80, "the notice names these numbers");
+constexpr std::string_view kTooSmallNotice =
+    "Finestra troppo piccola: servono almeno 80 colonne e 24 righe.";
+
+// Only the size check in Frame reads it, and NDEBUG builds drop that check.
+[[maybe_unused]] constexpr std::size_t kPage0Bytes = std::size_t{kScreenRows} * kScreenColumns * 2;
+constexpr uint8_t kBlinkBit = 0x80;
+constexpr uint8_t kPenBits = 0x7F;  // what the colours of a cell come from
+
+// CSI, the number unless it is 1 (every sequence used here takes 1 for an
+// empty parameter), and the final byte.
+std::string CsiCount(int count, char final) {
+  std::string out = "\x1b[";
+  if (count != 1) out += std::to_string(count);
+  out += final;
+  return out;
+}
+
+// The glyph a cell shows, a blank in the hidden blink phase.
+char32_t Glyph(uint8_t code, bool shown) { return shown ? cp437::ToUnicode(code) : U' '; }
+
+// Splits text into lines of at most width columns, breaking at blanks, and
+// inside a word only when the word alone is wider than a line.
+std::vector<std::string_view> WrapWords(std::string_view text, std::size_t width) {
+  std::vector<std::string_view> lines;
+  while (!text.empty() && width > 0) {
+    std::size_t take = text.size() <= width ? text.size() : text.rfind(' ', width);
+    if (take == std::string_view::npos || take == 0) take = std::min(width, text.size());
+    lines.push_back(text.substr(0, take));
+    text.remove_prefix(take);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+// A from_column of 80 is the place after a row's last cell, which only CR
+// or a CUP leaves safely. LF never runs on the bottom row, since a row below
+// the target exists.
+std::string CursorMove(int from_row, int from_column, int to_row, int to_column) {
+  if (from_row == to_row && from_column == to_column) return {};
+  if (from_row >= 0 && to_column == 0 && to_row == from_row) return "\r";
+  if (from_row >= 0 && to_column == 0 && to_row == from_row + 1) return "\r\n";
+  if (from_row >= 0 && to_row == from_row && to_column > from_column && from_column < kScreenColumns) {
+    return CsiCount(to_column - from_column, 'C');
+  }
+  // CUP, leaving out a row or column of 1.
+  std::string out = "\x1b[";
+  if (to_row > 0) out += std::to_string(to_row + 1);
+  if (to_column > 0) out += ';' + std::to_string(to_column + 1);
+  out += 'H';
+  return out;
+}
+
+Renderer::Renderer(bool truecolor) : truecolor_(truecolor) {}
+
+void Renderer::Resize(int terminal_rows, int terminal_columns) {
+  terminal_rows_ = std::max(terminal_rows, 0);
+  terminal_columns_ = std::max(terminal_columns, 0);
+  Invalidate();
+}
+
+void Renderer::Invalidate() {
+  repaint_ = true;
+  notice_shown_ = false;
+  ForgetTerminalState();
+}
+
+std::string Renderer::Frame(const FrameInput& in) {
+  assert(in.page0.size() >= kPage0Bytes);
+  if (TooSmall()) return NoticeFrame();
+  std::string out(kSyncBegin);
+  const bool repaint = repaint_;
+  if (repaint) {
+    out += kResetPen;
+    out += kAutowrapOff;
+    out += kClearScreen;
+  }
+  first_row_ = last_row_ = -1;
+  DrawCells(in, repaint, out);
+  repaint_ = false;
+  PlaceCursor(in, out);
+  if (out.size() == kSyncBegin.size()) return {};
+  if (!repaint && first_row_ == last_row_) return out.substr(kSyncBegin.size());
+  out += kSyncEnd;
+  return out;
+}
+
+std::string Renderer::Leave(int cursor_row, int cursor_column) {
+  std::string out = LeaveSequence(cursor_row, cursor_column);
+  Invalidate();
+  return out;
+}
+
+std::string Renderer::LeaveSequence(int cursor_row, int cursor_column) const {
+  std::string out(kSyncEnd);
+  out += kResetPen;
+  out += kAutowrapOn;
+  out += kDefaultCursorShape;
+  out += kShowCursor;
+  out += CursorMove(-1, -1, std::clamp(cursor_row, 0, std::max(terminal_rows_ - 1, 0)),
+                    std::clamp(cursor_column, 0, std::max(terminal_columns_ - 1, 0)));
+  return out;
+}
+
+bool Renderer::TooSmall() const {
+  return terminal_rows_ < kMinimumRows || terminal_columns_ < kMinimumColumns;
+}
+
+int Renderer::DrawnRows() const { return std::min(terminal_rows_, kScreenRows); }
+
+// The notice is drawn once; later frames send nothing until the size changes.
+std::string Renderer::NoticeFrame() {
+  blinking_ = false;
+  if (notice_shown_) return {};
+  notice_shown_ = true;
+  // The screen beneath comes back whole once it fits.
+  repaint_ = true;
+  ForgetTerminalState();
+  std::string out(kSyncBegin);
+  out += kResetPen;
+  out += kAutowrapOff;
+  out += kClearScreen;
+  SetCursorLook(false, CursorShape::Hidden, out);
+  const auto lines = WrapWords(kTooSmallNotice, static_cast<std::size_t>(terminal_columns_));
+  const int line_count = std::min(static_cast<int>(lines.size()), terminal_rows_);
+  for (int row = 0; row < line_count; ++row) {
+    MoveTo(row, 0, out);
+    out += lines[static_cast<std::size_t>(row)];
+  }
+  at_row_ = at_column_ = -1;
+  out += kSyncEnd;
+  return out;
+}
+
+void Renderer::ForgetTerminalState() {
+  pen_foreground_ = pen_background_ = -1;
+  at_row_ = at_column_ = -1;
+  cursor_visible_.reset();
+  cursor_shape_.reset();
+}
+
+// Sends the cells that differ from the last frame, or all of them; notes
+// meanwhile whether any shown cell blinks.
+void Renderer::DrawCells(const FrameInput& in, bool all, std::string& out) {
+  blinking_ = false;
+  for (int row = 0; row < DrawnRows(); ++row) DrawRow(in, row, all, out);
+}
+
+// Runs of blanks in one colour are erased rather than written, when that
+// is shorter.
+void Renderer::DrawRow(const FrameInput& in, int row, bool all, std::string& out) {
+  std::array<SentCell, kScreenColumns> cells;
+  const std::size_t first = static_cast<std::size_t>(row) * kScreenColumns;
+  for (std::size_t column = 0; column < cells.size(); ++column) {
+    const uint8_t attribute = in.page0[(first + column) * 2 + 1];
+    const bool blinks = (attribute & kBlinkBit) != 0;
+    cells[column] = SentCell{in.page0[(first + column) * 2], attribute, !blinks || in.blink_visible};
+    blinking_ = blinking_ || blinks;
+  }
+  for (int column = 0; column < kScreenColumns;) {
+    SentCell& sent = sent_[first + static_cast<std::size_t>(column)];
+    const SentCell cell = cells[static_cast<std::size_t>(column)];
+    if (!all && sent == cell) {
+      ++column;
+      continue;
+    }
+    const int blanks = BlankRun(cells, row, column, all);
+    if (blanks > 1 && EraseCheaper(cells, row, column, blanks, all)) {
+      EraseRun(row, column, blanks, cell, out);
+      std::copy_n(cells.begin() + column, blanks, sent_.begin() + static_cast<std::ptrdiff_t>(first) + column);
+      column += blanks;
+      continue;
+    }
+    DrawCell(row, column, cell, out);
+    sent = cell;
+    ++column;
+  }
+}
+
+// How many cells from the column on are blanks to send in the same colours.
+int Renderer::BlankRun(const std::array<SentCell, kScreenColumns>& cells, int row, int column, bool all) const {
+  const SentCell head = cells[static_cast<std::size_t>(column)];
+  int end = column;
+  for (; end < kScreenColumns; ++end) {
+    const SentCell cell = cells[static_cast<std::size_t>(end)];
+    if (Glyph(cell.code, cell.shown) != U' ' || (cell.attribute & kPenBits) != (head.attribute & kPenBits)) break;
+    if (!all && sent_[static_cast<std::size_t>(row * kScreenColumns + end)] == cell) break;
+  }
+  return end - column;
+}
+
+// Erasing leaves the cursor where the run began, writing moves it past the
+// run: both are weighed up to the row's next cell to send.
+bool Renderer::EraseCheaper(const std::array<SentCell, kScreenColumns>& cells, int row, int column, int blanks,
+                            bool all) const {
+  const int end = column + blanks;
+  int next = end;
+  while (!all && next < kScreenColumns &&
+         sent_[static_cast<std::size_t>(row * kScreenColumns + next)] == cells[static_cast<std::size_t>(next)]) {
+    ++next;
+  }
+  const bool more = next < kScreenColumns;
+  const std::size_t erase = (end == kScreenColumns && terminal_columns_ == kScreenColumns)
+                                ? kEraseToEndOfRow.size()
+                                : CsiCount(blanks, 'X').size();
+  const std::size_t erase_cost = erase + (more ? CursorMove(row, column, row, next).size() : 0);
+  const std::size_t write_cost = static_cast<std::size_t>(blanks) + (more ? CursorMove(row, end, row, next).size() : 0);
+  return erase_cost < write_cost;
+}
+
+// ECH, or EL when the run ends the row and the terminal is no wider than
+// the screen: both fill with the current background and leave the cursor
+// where it is.
+void Renderer::EraseRun(int row, int column, int blanks, SentCell cell, std::string& out) {
+  MoveTo(row, column, out);
+  SetPen(cell.attribute, out);
+  if (column + blanks == kScreenColumns && terminal_columns_ == kScreenColumns) {
+    out += kEraseToEndOfRow;
+  } else {
+    out += CsiCount(blanks, 'X');
+  }
+  NoteRow(row);
+}
+
+// A blinking cell in its hidden phase is a blank that keeps its background.
+void Renderer::DrawCell(int row, int column, SentCell cell, std::string& out) {
+  MoveTo(row, column, out);
+  SetPen(cell.attribute, out);
+  cp437::AppendUtf8(out, Glyph(cell.code, cell.shown));
+  // After column 80 this names column 81, which no cell and no cursor ever
+  // has: the next glyph always starts with CR or a CUP, so even a terminal
+  // that ignores autowrap-off never prints past the bottom-right cell and
+  // scrolls.
+  ++at_column_;
+  NoteRow(row);
+}
+
+void Renderer::NoteRow(int row) {
+  if (first_row_ < 0) first_row_ = row;
+  last_row_ = row;
+}
+
+void Renderer::SetPen(uint8_t attribute, std::string& out) {
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;
+  const bool new_foreground = foreground != pen_foreground_;
+  const bool new_background = background != pen_background_;
+  if (!new_foreground && !new_background) return;
+  out += "\x1b[";
+  if (new_foreground) AppendColorSgr(out, static_cast<uint8_t>(foreground), ColorLayer::Foreground, truecolor_);
+  if (new_foreground && new_background) out += ';';
+  if (new_background) AppendColorSgr(out, static_cast<uint8_t>(background), ColorLayer::Background, truecolor_);
+  out += 'm';
+  pen_foreground_ = foreground;
+  pen_background_ = background;
+}
+
+void Renderer::MoveTo(int row, int column, std::string& out) {
+  out += CursorMove(at_row_, at_column_, row, column);
+  at_row_ = row;
+  at_column_ = column;
+}
+
+// A cursor on a row the terminal cannot show stays hidden.
+void Renderer::PlaceCursor(const FrameInput& in, std::string& out) {
+  const int row = std::clamp(in.cursor_row, 0, DrawnRows() - 1);
+  const int column = std::clamp(in.cursor_column, 0, kScreenColumns - 1);
+  const bool visible = in.cursor_shape != CursorShape::Hidden && row == in.cursor_row;
+  MoveTo(row, column, out);
+  SetCursorLook(visible, in.cursor_shape, out);
+}
+
+// Sends shape and visibility only when they differ from what was last sent.
+void Renderer::SetCursorLook(bool visible, CursorShape shape, std::string& out) {
+  if (visible && cursor_shape_ != shape) {
+    out += shape == CursorShape::Block ? kSteadyBlock : kSteadyUnderline;
+    cursor_shape_ = shape;
+  }
+  if (cursor_visible_ != visible) {
+    out += visible ? kShowCursor : kHideCursor;
+    cursor_visible_ = visible;
+  }
+}
+
+}  // namespace tavo

@@ -1,0 +1,23 @@
+#include "platform/terminal/screen/screen_terminal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tavo::terminal {
+
+int PickScreenFd() {
+  if (::isatty(STDOUT_FILENO) == 1) return STDOUT_FILENO;
+  // Standard output goes to a file or a pipe: the texts go there, and the
+  // screen is drawn on the terminal the user sits at. This descriptor stays
+  // open for the rest of the run and is not handed to any other program.
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty >= 0) {
+    if (::isatty(tty) == 1) return tty;
+    ::close(tty);
+  }
+  const int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+  if (::isatty(STDIN_FILENO) == 1 && flags >= 0 && (flags & O_ACCMODE) == O_RDWR) return STDIN_FILENO;
+  return -1;
+}
+
+}  // namespace tavo::terminal

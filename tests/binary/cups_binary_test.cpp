@@ -1,0 +1,222 @@
+// The built program printing to CUPS, as a user runs it: in a pseudo-terminal,
+// with a real scheduler started for the test and CUPS_SERVER naming its
+// socket. What the scheduler spooled is compared with the report.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/binary_support.h"
+#include "support/cupsd_fixture.h"
+#include "support/pty_harness.h"
+
+namespace tavo {
+namespace {
+
+using namespace binary;
+using cups_test::Cupsd;
+using pty::SpawnOptions;
+
+// The report as a CUPS job holds it: UTF-8, each line ended by CR LF.
+std::string ReportDocument(std::string_view watts, std::string_view hours, std::string_view kwh,
+                           std::string_view cost) {
+  std::string document;
+  for (const std::string& line : ReportLines(watts, hours, kwh, cost)) document += line + "\r\n";
+  return document;
+}
+
+class CupsBinary : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cupsd.Start()) << cupsd.error();
+    ASSERT_TRUE(cupsd.AddQueue("Ufficio")) << cupsd.error();
+  }
+
+  // The program's options with this scheduler and a value of TAVO_LPT1
+  // (nullopt: unset).
+  SpawnOptions Options(std::optional<std::string> lpt1) const {
+    SpawnOptions options;
+    options.environment = cupsd.Environment();
+    options.environment.emplace_back("TAVO_LPT1", std::move(lpt1));
+    return options;
+  }
+
+  // From the menu: a calculation, the printing prompt and the key that prints.
+  void Print(Session& s, std::string_view watts, std::string_view hours) {
+    ASSERT_NO_FATAL_FAILURE(Calculate(s, watts, hours));
+    s.Send("3");
+    ASSERT_TRUE(s.WaitForTextAt(20, 1, "Sei pronto per iniziare la stampa?")) << s.ScreenDump();
+    s.Send("x");
+  }
+
+  bool CompletedJobs(std::size_t count) {
+    const auto jobs = cupsd.Jobs();
+    if (jobs.size() != count) return false;
+    for (const auto& job : jobs) {
+      if (job.state != cups_test::kJobCompleted) return false;
+    }
+    return true;
+  }
+
+  // Waits out the printing notice and ends the program with Esc.
+  void BackToMenuAndEnd(Session& s) {
+    ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); }, kAfterPrinting)) << s.ScreenDump();
+    s.Send(kEsc);
+    ExpectCleanExit(s);
+  }
+
+  Cupsd cupsd;
+};
+
+// ---------------------------------------------------------------------------
+// Reports
+
+struct CupsReportCase {
+  const char* name;
+  const char* watts;
+  const char* hours;
+  std::string_view watts_text, hours_text, kwh_text, cost_text;
+};
+void PrintTo(const CupsReportCase& c, std::ostream* out) { *out << c.name; }
+
+class CupsBinaryReport : public CupsBinary, public testing::WithParamInterface<CupsReportCase> {};
+
+TEST_P(CupsBinaryReport, IsOneUtf8JobCompleteDuringThePrintingWait) {
+  const CupsReportCase& c = GetParam();
+  Session s(Options("cups:Ufficio"));
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_NO_FATAL_FAILURE(Print(s, c.watts, c.hours));
+  // About 2 seconds after the last line the job is closed and printed,
+  // while the 15-second notice still stands.
+  ASSERT_TRUE(s.WaitFor([&] { return CompletedJobs(1); }, kAfterPrinting)) << s.ScreenDump();
+  EXPECT_FALSE(MenuShown(s)) << s.ScreenDump();
+  EXPECT_EQ(s.Text(20, 1, 3), "███") << "the printing band stands\n" << s.ScreenDump();
+
+  const auto jobs = cupsd.Jobs();
+  EXPECT_EQ(jobs[0].queue, "Ufficio");
+  EXPECT_EQ(jobs[0].title, "TAVO");
+  EXPECT_EQ(cupsd.Document(jobs[0].id), ReportDocument(c.watts_text, c.hours_text, c.kwh_text, c.cost_text));
+  ASSERT_NO_FATAL_FAILURE(BackToMenuAndEnd(s));
+  EXPECT_EQ(cupsd.Jobs().size(), 1u) << "the end of the run makes no other job";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cups, CupsBinaryReport,
+                         testing::Values(CupsReportCase{"Watts1500Hours2", "1500", "2", " 1500 ", " 2 ", " 3 ", " 753 "},
+                                         CupsReportCase{"Watts100Hours5", "100", "5", " 100 ", " 5 ", " .5 ", " 125.5 "},
+                                         CupsReportCase{"Negative", "-1500", "2", "-1500 ", " 2 ", "-3 ", "-753 "}),
+                         [](const testing::TestParamInfo<CupsReportCase>& info) { return info.param.name; });
+
+TEST_F(CupsBinary, TwoPrintingsInOneRunAreTwoJobs) {
+  Session s(Options("cups:Ufficio"));
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_NO_FATAL_FAILURE(Print(s, "1500", "2"));
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); }, kAfterPrinting)) << s.ScreenDump();
+  ASSERT_NO_FATAL_FAILURE(Print(s, "100", "5"));
+  ASSERT_TRUE(s.WaitFor([&] { return CompletedJobs(2); }, kAfterPrinting)) << s.ScreenDump();
+  ASSERT_NO_FATAL_FAILURE(BackToMenuAndEnd(s));
+  const auto jobs = cupsd.Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(cupsd.Document(jobs[0].id), ReportDocument(" 1500 ", " 2 ", " 3 ", " 753 "));
+  EXPECT_EQ(cupsd.Document(jobs[1].id), ReportDocument(" 100 ", " 5 ", " .5 ", " 125.5 "));
+}
+
+// ---------------------------------------------------------------------------
+// The default destination
+
+struct DefaultCase {
+  const char* name;
+  std::optional<std::string> lpt1;
+};
+void PrintTo(const DefaultCase& c, std::ostream* out) { *out << c.name; }
+
+class CupsBinaryDefault : public CupsBinary, public testing::WithParamInterface<DefaultCase> {};
+
+TEST_P(CupsBinaryDefault, PrintsToTheSchedulersDefault) {
+  ASSERT_TRUE(cupsd.AddQueue("Casa")) << cupsd.error();
+  ASSERT_TRUE(cupsd.SetDefault("Casa")) << cupsd.error();
+  Session s(Options(GetParam().lpt1));
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_NO_FATAL_FAILURE(Print(s, "1500", "2"));
+  ASSERT_TRUE(s.WaitFor([&] { return CompletedJobs(1); }, kAfterPrinting)) << s.ScreenDump();
+  const auto jobs = cupsd.Jobs();
+  EXPECT_EQ(jobs[0].queue, "Casa");
+  EXPECT_EQ(cupsd.Document(jobs[0].id), ReportDocument(" 1500 ", " 2 ", " 3 ", " 753 "));
+  ASSERT_NO_FATAL_FAILURE(BackToMenuAndEnd(s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cups, CupsBinaryDefault,
+                         testing::Values(DefaultCase{"Unset", std::nullopt}, DefaultCase{"Empty", ""},
+                                         DefaultCase{"CupsPrefixAlone", "cups:"}),
+                         [](const testing::TestParamInfo<DefaultCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Failures: the dialog, and no job
+
+struct CupsFailureCase {
+  const char* name;
+  const char* lpt1;  // nullptr: unset
+  enum Setup { None, Reject, Disable, StopScheduler } setup;
+};
+void PrintTo(const CupsFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class CupsBinaryFailure : public CupsBinary, public testing::WithParamInterface<CupsFailureCase> {};
+
+TEST_P(CupsBinaryFailure, OpensTheDialogAndMakesNoJob) {
+  const CupsFailureCase& c = GetParam();
+  switch (c.setup) {
+    case CupsFailureCase::Reject: ASSERT_TRUE(cupsd.Command({"cupsreject", "Ufficio"})) << cupsd.error(); break;
+    case CupsFailureCase::Disable: ASSERT_TRUE(cupsd.Command({"cupsdisable", "Ufficio"})) << cupsd.error(); break;
+    case CupsFailureCase::StopScheduler: cupsd.Stop(); break;
+    case CupsFailureCase::None: break;
+  }
+  Session s(Options(c.lpt1 != nullptr ? std::optional<std::string>(c.lpt1) : std::nullopt));
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_NO_FATAL_FAILURE(Print(s, "1500", "2"));
+  ASSERT_TRUE(s.WaitForTextAt(11, 29, "Stampante non risponde!!!")) << s.ScreenDump();
+  EXPECT_EQ(s.Text(13, 28, 29), "Controllare se la stampante è");
+  s.Send("x");
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+  s.Send(kEsc);
+  ExpectCleanExit(s);
+  EXPECT_EQ(cupsd.SpooledDocuments(), 0);
+  if (c.setup != CupsFailureCase::StopScheduler) {
+    EXPECT_TRUE(cupsd.Jobs().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cups, CupsBinaryFailure,
+    testing::Values(CupsFailureCase{"UnknownQueue", "cups:Nessuna", CupsFailureCase::None},
+                    CupsFailureCase{"QueueRejectsJobs", "cups:Ufficio", CupsFailureCase::Reject},
+                    CupsFailureCase{"QueueStopped", "cups:Ufficio", CupsFailureCase::Disable},
+                    CupsFailureCase{"SchedulerStopped", "cups:Ufficio", CupsFailureCase::StopScheduler},
+                    CupsFailureCase{"NoDefaultDestination", "cups:", CupsFailureCase::None},
+                    CupsFailureCase{"NotAPrinterName", "Ufficio", CupsFailureCase::None},
+                    // No scheduler: the first parallel port, which this machine lacks.
+                    CupsFailureCase{"UnsetWithoutScheduler", nullptr, CupsFailureCase::StopScheduler}),
+    [](const testing::TestParamInfo<CupsFailureCase>& info) { return info.param.name; });
+
+// A scheduler that takes the connection and never answers: the band shows at
+// once, and the dialog opens after the 20-second device deadline.
+TEST_F(CupsBinary, ASchedulerThatDoesNotAnswerShowsTheBandThenTheDialog) {
+  Session s(Options("cups:Ufficio"));
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_NO_FATAL_FAILURE(Calculate(s, "1500", "2"));
+  s.Send("3");
+  ASSERT_TRUE(s.WaitForTextAt(20, 1, "Sei pronto per iniziare la stampa?")) << s.ScreenDump();
+  cupsd.Freeze();
+  s.Send("x");
+  ASSERT_TRUE(s.WaitFor([&] { return s.Text(20, 1, 3) == "███"; })) << s.ScreenDump();
+  ASSERT_TRUE(s.WaitForTextAt(11, 29, "Stampante non risponde!!!", kAfterPrinting)) << s.ScreenDump();
+  cupsd.Thaw();
+  s.Send("x");
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+  s.Send(kEsc);
+  ExpectCleanExit(s);
+  EXPECT_EQ(cupsd.SpooledDocuments(), 0);
+}
+
+}  // namespace
+}  // namespace tavo

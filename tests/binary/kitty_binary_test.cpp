@@ -1,0 +1,298 @@
+// The built program in a pseudo-terminal whose other side speaks the kitty
+// keyboard protocol, or answers nothing at all, or is a terminal where the
+// protocol is not asked for: what the program asks, what it pushes and pops
+// on each way out, and what the keys that only the protocol reports do.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/binary_support.h"
+#include "support/pty_harness.h"
+#include "support/case_name.h"
+
+namespace tavo {
+namespace {
+
+using binary::ExpectCleanExit;
+using binary::HomeScreenShown;
+using binary::MenuShown;
+using binary::StartToHomeScreen;
+using binary::StartToMenu;
+using pty::Session;
+using pty::SpawnOptions;
+using Answers = SpawnOptions::Answers;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kProbe = "\x1b[?u\x1b[c";
+constexpr std::string_view kPushed = "+31";
+
+// Keys as a kitty terminal reports them with the flags the program asks for.
+constexpr std::string_view kShiftDown = "\x1b[57441;2u";
+constexpr std::string_view kShiftUp = "\x1b[57441;1:3u";
+constexpr std::string_view kPauseDown = "\x1b[57362u";
+constexpr std::string_view kPauseUp = "\x1b[57362;1:3u";
+constexpr std::string_view kEscDown = "\x1b[27u";
+constexpr std::string_view kEnterDown = "\x1b[13u";
+
+// Longer than the printing wait's 15 seconds, with room to spare.
+constexpr auto kPastPrintingWait = 18s;
+
+SpawnOptions KittyTerminal() {
+  SpawnOptions options;
+  options.answers = Answers::KittyKeyboard;
+  return options;
+}
+
+// Each character as a kitty terminal sends it: the key's code, then u.
+std::string KittyText(std::string_view text) {
+  std::string bytes;
+  for (const char c : text) bytes += "\x1b[" + std::to_string(static_cast<unsigned char>(c)) + "u";
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// A kitty terminal
+
+TEST(KittyTerminal, FlagsArePushedOnceTheAnswerCameAndPoppedAtTheEnd) {
+  Session s(KittyTerminal());
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  EXPECT_EQ(s.TerminalBytes().rfind(kProbe, 0), 0u) << "asked first, before any frame";
+  EXPECT_EQ(s.KeyboardModeLog(), kPushed);
+  EXPECT_EQ(s.KeyboardFlags(), 31);
+  s.Send(kEscDown);
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
+  EXPECT_EQ(s.KeyboardModeLog(), std::string(kPushed) + "-");
+  EXPECT_EQ(s.KeyboardFlags(), 0);
+}
+
+// The home screen's 2-second pause ends on any key going down, Shift alone
+// included; the menu then comes long before the 2 seconds are up.
+TEST(KittyTerminal, ShiftAloneEndsTheHomeScreenPause) {
+  Session s(KittyTerminal());
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_FALSE(MenuShown(s)) << "the machine was too slow to see the home screen's pause";
+  const auto sent = std::chrono::steady_clock::now();
+  s.Send(kShiftDown);
+  s.Send(kShiftUp);
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 1500ms) << "the pause ran out instead";
+  // Shift typed nothing: the menu waits without a notice or a beep.
+  s.Pump(200ms);
+  EXPECT_TRUE(MenuShown(s)) << s.ScreenDump();
+  EXPECT_EQ(s.bells(), 0);
+  s.Send(kEscDown);
+  ExpectCleanExit(s);
+}
+
+// Pause stops the program at its next step: the printing wait does not end
+// while paused, Shift does not end the pause, and the next ordinary key does
+// (it is thrown away).
+TEST(KittyTerminal, PausePausesThePrintingWait) {
+  SpawnOptions options = KittyTerminal();
+  options.environment = {{"TAVO_LPT1", "/dev/null"}};
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  s.Send(KittyText("1"));
+  ASSERT_TRUE(s.WaitForText(8, "(in Watt)")) << s.ScreenDump();
+  s.Send(KittyText("1000"));
+  s.Send(kEnterDown);
+  ASSERT_TRUE(s.WaitForText(9, "(in ore)")) << s.ScreenDump();
+  s.Send(KittyText("1"));
+  s.Send(kEnterDown);
+  ASSERT_TRUE(s.WaitForTextAt(20, 52, "3=Stampa il risultato :")) << s.ScreenDump();
+  s.Send(KittyText("3"));
+  ASSERT_TRUE(s.WaitForTextAt(20, 1, "Sei pronto per iniziare la stampa?")) << s.ScreenDump();
+  s.Send(KittyText("x"));
+  ASSERT_TRUE(s.WaitForTextAt(20, 30, "Stampa in corso...")) << s.ScreenDump();
+
+  s.Send(kPauseDown);
+  s.Send(kPauseUp);
+  s.Send(kShiftDown);
+  s.Send(kShiftUp);
+  EXPECT_FALSE(s.WaitFor([&] { return MenuShown(s); }, kPastPrintingWait)) << "the wait went on while paused";
+  s.Send(KittyText("x"));
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+  s.Pump(200ms);
+  EXPECT_EQ(s.bells(), 0) << "the key that ended the pause was thrown away";
+  s.Send(kEscDown);
+  ExpectCleanExit(s);
+  EXPECT_EQ(s.KeyboardFlags(), 0);
+}
+
+// Every way out hands the terminal back without the flags; a stop hands
+// them back too, and the continue asks for them again.
+struct PopCase {
+  const char* name;
+  void (*end)(Session& s);  // what the user does at the menu
+};
+std::string Name(const PopCase& c) { return c.name; }
+void PrintTo(const PopCase& c, std::ostream* out) { *out << Name(c); }
+
+class KittyFlagsPopped : public testing::TestWithParam<PopCase> {};
+
+TEST_P(KittyFlagsPopped, OnTheWayOut) {
+  const PopCase& c = GetParam();
+  Session s(KittyTerminal());
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  ASSERT_EQ(s.KeyboardModeLog(), kPushed);
+  c.end(s);
+  ASSERT_TRUE(s.WaitExit().has_value()) << "still running\n" << s.ScreenDump();
+  EXPECT_EQ(s.KeyboardModeLog(), std::string(kPushed) + "-");
+  EXPECT_EQ(s.KeyboardFlags(), 0);
+  EXPECT_TRUE(pty::SameModes(s.ModesNow(), s.ModesBefore())) << pty::DescribeModes(s.ModesNow());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kitty, KittyFlagsPopped,
+                         testing::Values(PopCase{"Esc", [](Session& s) { s.Send(kEscDown); }},
+                                         PopCase{"Four", [](Session& s) { s.Send(KittyText("4")); }},
+                                         PopCase{"Sigterm", [](Session& s) { s.Signal(SIGTERM); }},
+                                         PopCase{"Sighup", [](Session& s) { s.Signal(SIGHUP); }},
+                                         PopCase{"Sigint", [](Session& s) { s.Signal(SIGINT); }}),
+                         CaseName<PopCase>);
+
+// Ctrl+C, and Ctrl+Pause as the PC's Ctrl+Break, interrupt the line input;
+// after the closing key the flags are popped too.
+struct InterruptCase {
+  const char* name;
+  std::string_view key;
+};
+std::string Name(const InterruptCase& c) { return c.name; }
+void PrintTo(const InterruptCase& c, std::ostream* out) { *out << Name(c); }
+
+class KittyInterruption : public testing::TestWithParam<InterruptCase> {};
+
+TEST_P(KittyInterruption, EndsWithTheKeyPromptAndPopsTheFlags) {
+  Session s(KittyTerminal());
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  s.Send(KittyText("1"));
+  ASSERT_TRUE(s.WaitForTextAt(8, 5, "Inserisci la potenza")) << s.ScreenDump();
+  s.Send(GetParam().key);
+  ASSERT_TRUE(s.WaitForTextAt(8, 65, "*Interruzione*")) << s.ScreenDump();
+  ASSERT_TRUE(s.WaitForTextAt(9, 1, "Premere un tasto per tornare al sistema")) << s.ScreenDump();
+  // The prompt empties the type-ahead before it waits: the key is typed
+  // until the program takes one.
+  std::optional<pty::ExitStatus> status;
+  for (int attempt = 0; attempt < 50 && !status; ++attempt) {
+    s.Send(KittyText("x"));
+    status = s.WaitExit(300ms);
+  }
+  ASSERT_TRUE(status.has_value()) << "still running\n" << s.ScreenDump();
+  EXPECT_TRUE(status->exited && status->code == 130) << pty::Describe(*status);  // the interruption's status
+  EXPECT_EQ(s.KeyboardModeLog(), std::string(kPushed) + "-");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kitty, KittyInterruption,
+                         testing::Values(InterruptCase{"CtrlC", "\x1b[99;5u"},
+                                         InterruptCase{"CtrlPause", "\x1b[57362;5u"}),
+                         CaseName<InterruptCase>);
+
+// Key events the program never read were encoded for it: once the flags
+// are popped they are dropped, so that the shell does not get them as text.
+TEST(KittyTerminal, KeyEventsLeftUnreadAtTheEndAreDropped) {
+  Session s(KittyTerminal());
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  std::string bytes(kEscDown);
+  for (int i = 0; i < 200; ++i) bytes += "\x1b[97;1:3u";  // releases: no key for the menu
+  s.Send(bytes);
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
+  int waiting = -1;
+  ASSERT_EQ(::ioctl(s.slave_fd(), FIONREAD, &waiting), 0);
+  EXPECT_EQ(waiting, 0) << "bytes left for the shell";
+}
+
+// Run as a shell runs a foreground job, so that the stop really stops it.
+TEST(KittyTerminal, StopPopsTheFlagsAndContinuePushesThemAgain) {
+  SpawnOptions options = KittyTerminal();
+  options.foreground_job = true;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  const std::string once = std::string(kPushed) + "-";
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == once; })) << s.KeyboardModeLog();
+  s.Pump(200ms);
+  EXPECT_EQ(s.KeyboardModeLog(), once) << "nothing pushed while stopped";
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == once + std::string(kPushed); }))
+      << s.KeyboardModeLog();
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+  s.Send(kEscDown);
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
+  EXPECT_EQ(s.KeyboardModeLog(), once + once);
+  EXPECT_EQ(s.KeyboardFlags(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// A terminal that answers nothing, and answers that come too late
+
+TEST(SilentTerminal, HomeScreenComesWithNothingStrayAndNoFlags) {
+  SpawnOptions options;
+  options.answers = Answers::None;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  EXPECT_EQ(s.TerminalBytes().rfind(kProbe, 0), 0u);
+  EXPECT_EQ(s.KeyboardModeLog(), "") << "nothing pushed without an answer";
+  // Both answers, long after the program stopped waiting for them.
+  s.Send("\x1b[?0u\x1b[?62;22c");
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+  s.Pump(300ms);
+  EXPECT_TRUE(MenuShown(s)) << "the late answers typed nothing\n" << s.ScreenDump();
+  EXPECT_EQ(s.bells(), 0) << "no wrong-choice notice";
+  s.Send("\x1b");
+  ExpectCleanExit(s);
+  EXPECT_EQ(s.KeyboardModeLog(), "");
+}
+
+// A key typed while the program waits for the answers is not lost: "4" at
+// once ends the program from the menu.
+TEST(SilentTerminal, KeyTypedDuringTheQuestionIsKept) {
+  SpawnOptions options;
+  options.answers = Answers::None;
+  Session s(options);
+  ASSERT_TRUE(s.Start()) << s.error();
+  s.Send("4");
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
+  EXPECT_TRUE(MenuShown(s)) << s.ScreenDump();
+}
+
+// ---------------------------------------------------------------------------
+// Terminals where the protocol is not asked for
+
+struct LegacyCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+};
+std::string Name(const LegacyCase& c) { return c.name; }
+void PrintTo(const LegacyCase& c, std::ostream* out) { *out << Name(c); }
+
+class LegacyTerminal : public testing::TestWithParam<LegacyCase> {};
+
+TEST_P(LegacyTerminal, IsNeverAskedAndKeepsItsKeys) {
+  SpawnOptions options = KittyTerminal();
+  options.environment = GetParam().environment;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  EXPECT_EQ(s.TerminalBytes().find("\x1b[?u"), std::string::npos);
+  EXPECT_EQ(s.KeyboardModeLog(), "");
+  s.Send("4");
+  ExpectCleanExit(s);
+  EXPECT_EQ(s.KeyboardModeLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kitty, LegacyTerminal,
+    testing::Values(LegacyCase{"LinuxConsole", {{"TERM", "linux"}}},
+                    LegacyCase{"InsideTmux", {{"TMUX", "/tmp/tmux-0/default,1,0"}, {"TERM", "xterm-256color"}}},
+                    LegacyCase{"TmuxTerm", {{"TERM", "tmux-256color"}, {"TMUX", std::nullopt}}},
+                    LegacyCase{"Screen", {{"TERM", "screen"}, {"TMUX", std::nullopt}}}),
+    CaseName<LegacyCase>);
+
+}  // namespace
+}  // namespace tavo

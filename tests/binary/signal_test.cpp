@@ -1,0 +1,295 @@
+// The built program under signals, in a pseudo-terminal: endings while the
+// terminal takes no output, stops and continues in quick succession, and a
+// hang-up in the middle of a printing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "support/binary_support.h"
+#include "support/pty_harness.h"
+
+namespace tavo {
+namespace {
+
+using pty::Session;
+using pty::SpawnOptions;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+using binary::kEsc;
+using binary::MenuShown;
+using binary::StartToMenu;
+
+// An ending by SIGQUIT leaves no core file behind.
+void NoCoreFiles() {
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+}
+
+std::string ReadProc(pid_t pid, const char* file) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The process's state letter: 'T' when stopped, 'S' when sleeping, ...
+char State(pid_t pid) {
+  const std::string stat = ReadProc(pid, "stat");
+  const std::size_t after_name = stat.rfind(')');
+  return after_name == std::string::npos || after_name + 2 >= stat.size() ? '?' : stat[after_name + 2];
+}
+
+// Whether the process waits inside write().
+bool InWrite(pid_t pid) {
+  const std::string call = ReadProc(pid, "syscall");
+  return call.rfind(std::to_string(SYS_write) + " ", 0) == 0;
+}
+
+// Waits for the child to end without reaping it and without reading the
+// terminal; false when it is still there after the timeout.
+bool EndsWithoutReading(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+      return true;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+bool RawNow(const Session& s) { return (s.ModesNow().c_lflag & (ICANON | ECHO)) == 0; }
+
+void ExpectModesBack(const Session& s) {
+  const termios after = s.ModesNow();
+  EXPECT_TRUE(pty::SameModes(after, s.ModesBefore()))
+      << "before: " << pty::DescribeModes(s.ModesBefore()) << "\nafter:  " << pty::DescribeModes(after);
+}
+
+// ---------------------------------------------------------------------------
+// Ending while nobody reads the terminal
+
+struct StallCase {
+  const char* name;
+  int signal_number;
+};
+void PrintTo(const StallCase& c, std::ostream* out) { *out << c.name; }
+
+class BinaryStalledTerminal : public testing::TestWithParam<StallCase> {};
+
+// Resizes make the program repaint the whole screen, over and over, into a
+// terminal that is not read, until it waits inside write(); the signal then
+// must end it with the terminal's modes back, although the leave bytes can
+// no longer be written.
+TEST_P(BinaryStalledTerminal, EndingSignalStillEndsAndRestoresTheModes) {
+  NoCoreFiles();
+  Session s;
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  const auto deadline = Clock::now() + pty::kScreenTimeout;
+  for (int i = 0; !InWrite(s.pid()) && Clock::now() < deadline; ++i) {
+    s.Resize(i % 2 == 0 ? 26 : 25, 80);
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(InWrite(s.pid())) << "the terminal's output never filled up";
+  s.Signal(GetParam().signal_number);
+  EXPECT_TRUE(EndsWithoutReading(s.pid(), pty::kScreenTimeout)) << "still running, state " << State(s.pid());
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->signal, GetParam().signal_number) << pty::Describe(*status);
+  ExpectModesBack(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Binary, BinaryStalledTerminal,
+                         testing::Values(StallCase{"Sigterm", SIGTERM}, StallCase{"Sigint", SIGINT},
+                                         StallCase{"Sigquit", SIGQUIT}, StallCase{"Sigpipe", SIGPIPE}),
+                         [](const testing::TestParamInfo<StallCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Stop and continue
+
+// Waits until the program is stopped or has run on for a while.
+char Settle(Session& s) {
+  for (int i = 0; i < 10; ++i) {
+    s.Pump(50ms);
+    if (State(s.program_pid()) == 'T') return 'T';
+  }
+  return State(s.program_pid());
+}
+
+TEST(BinaryStopContinue, StopHandsTheTerminalBackAndContinueTakesItAgain) {
+  SpawnOptions options;
+  options.foreground_job = true;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  ASSERT_NE(s.program_pid(), s.pid()) << "the program runs as a job of its own";
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitFor([&] { return State(s.program_pid()) == 'T'; }));
+  ExpectModesBack(s);
+  EXPECT_TRUE(s.WaitFor([&] { return s.CursorVisible(); })) << "the leave bytes show the cursor";
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitFor([&] { return State(s.program_pid()) != 'T' && RawNow(s) && !s.CursorVisible(); }));
+  EXPECT_TRUE(MenuShown(s)) << s.ScreenDump();
+  s.Send(kEsc);
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status.has_value()) << s.ScreenDump();
+  EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
+  ExpectModesBack(s);
+}
+
+// A stop that lands while a continue takes the terminal back must never
+// leave the program stopped with the terminal raw, where the user's shell
+// would have no echo.
+TEST(BinaryStopContinue, QuickPairsNeverLeaveItStoppedWithTheTerminalRaw) {
+  SpawnOptions options;
+  options.foreground_job = true;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const pid_t program = s.program_pid();
+    for (int pair = 0; pair < 50; ++pair) {
+      ::kill(program, SIGTSTP);
+      ::kill(program, SIGCONT);
+    }
+    if (Settle(s) == 'T') {
+      EXPECT_FALSE(RawNow(s)) << "stopped with the terminal raw";
+      ExpectModesBack(s);
+      ::kill(program, SIGCONT);
+    }
+    ASSERT_TRUE(s.WaitFor([&] { return State(program) != 'T' && RawNow(s); })) << "state " << State(program);
+  }
+  s.Send(kEsc);
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status.has_value()) << s.ScreenDump();
+  EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
+  ExpectModesBack(s);
+}
+
+// Stops and continues that land while the program ends: the ending hands the
+// terminal back once and for all, so no continue may take it raw again after
+// the program has gone.
+TEST(BinaryStopContinue, PairsDuringTheEndingLeaveTheModesBack) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    SpawnOptions options;
+    options.foreground_job = true;
+    Session s(options);
+    ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+    const pid_t program = s.program_pid();
+    s.Send(kEsc);
+    for (int pair = 0; pair < 200; ++pair) {
+      if (::kill(program, SIGTSTP) != 0) break;
+      ::kill(program, SIGCONT);
+    }
+    // A stop handled after the last continue stops it again, as a stop
+    // typed at any time would; then the terminal must be the shell's, and
+    // the user's "fg" lets the program finish.
+    std::optional<pty::ExitStatus> status;
+    for (int tries = 0; tries < 20 && !status; ++tries) {
+      if (Settle(s) == 'T') {
+        EXPECT_FALSE(RawNow(s)) << "stopped with the terminal raw";
+        ::kill(program, SIGCONT);
+      }
+      status = s.WaitExit(500ms);
+    }
+    ASSERT_TRUE(status.has_value()) << "state " << State(program) << "\n" << s.ScreenDump();
+    ExpectModesBack(s);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A hang-up closes down like every other ending
+
+// A serial line standing for the printer, in the modes a fresh terminal
+// line has; the test keeps both sides, so the modes outlive the program.
+class SerialLine {
+ public:
+  SerialLine() {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ::tcgetattr(slave_, &before_);
+    path_ = ::ttyname(slave_);
+  }
+  ~SerialLine() {
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+  SerialLine(const SerialLine&) = delete;
+  SerialLine& operator=(const SerialLine&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+  const termios& ModesBefore() const { return before_; }
+  termios ModesNow() const {
+    termios now{};
+    ::tcgetattr(slave_, &now);
+    return now;
+  }
+  // Takes what the program printed, so that it never waits for room.
+  void Drain() {
+    char bytes[4096];
+    while (::read(master_, bytes, sizeof bytes) > 0) {
+    }
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+  std::string path_;
+};
+
+TEST(BinaryHangUp, GivesThePrinterLineItsModesBack) {
+  SerialLine printer;
+  ASSERT_TRUE(printer.ok());
+  SpawnOptions options;
+  options.environment = {{"TAVO_LPT1", printer.path()}};
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  s.Send("1");
+  ASSERT_TRUE(s.WaitForTextAt(8, 5, "Inserisci la potenza")) << s.ScreenDump();
+  s.Send("1500\r");
+  ASSERT_TRUE(s.WaitForTextAt(9, 5, "Inserisci il tempo di utilizzo")) << s.ScreenDump();
+  s.Send("2\r");
+  ASSERT_TRUE(s.WaitForTextAt(20, 52, "3=Stampa il risultato :")) << s.ScreenDump();
+  s.Send("3");
+  ASSERT_TRUE(s.WaitForTextAt(20, 1, "Sei pronto per iniziare la stampa?")) << s.ScreenDump();
+  s.Send("x");
+  ASSERT_TRUE(s.WaitFor([&] {
+    printer.Drain();
+    return s.Text(20, 30, 18) == "Stampa in corso...";
+  })) << s.ScreenDump();
+  ASSERT_FALSE(pty::SameModes(printer.ModesNow(), printer.ModesBefore())) << "the printer line runs raw";
+
+  s.Signal(SIGHUP);
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status.has_value()) << "still running\n" << s.ScreenDump();
+  EXPECT_EQ(status->signal, SIGHUP) << pty::Describe(*status);
+  EXPECT_TRUE(pty::SameModes(printer.ModesNow(), printer.ModesBefore()))
+      << "before: " << pty::DescribeModes(printer.ModesBefore())
+      << "\nafter:  " << pty::DescribeModes(printer.ModesNow());
+  ExpectModesBack(s);
+  EXPECT_TRUE(s.CursorVisible());
+}
+
+}  // namespace
+}  // namespace tavo

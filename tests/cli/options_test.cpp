@@ -1,0 +1,165 @@
+// The command line: the decision as a table, the texts, and the built
+// program answering --help, --version and a wrong argument in a terminal.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/options.h"
+#include "support/pty_harness.h"
+
+namespace tavo {
+
+// Beside OptionAction, so that failure messages name the action.
+static void PrintTo(OptionAction action, std::ostream* out) {
+  constexpr const char* kNames[] = {"Run", "Help", "Version", "Refuse"};
+  *out << kNames[static_cast<int>(action)];
+}
+
+namespace {
+
+struct DecisionCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  OptionAction action;
+  std::string_view refused;
+};
+void PrintTo(const DecisionCase& c, std::ostream* out) { *out << c.name; }
+
+class OptionDecisionTable : public testing::TestWithParam<DecisionCase> {};
+
+TEST_P(OptionDecisionTable, DecidesTheAction) {
+  const DecisionCase& c = GetParam();
+  const OptionDecision decision = DecideOptions(c.arguments);
+  EXPECT_EQ(decision.action, c.action);
+  EXPECT_EQ(decision.refused, c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OptionDecisionTable,
+    testing::Values(DecisionCase{"NoArgument", {}, OptionAction::Run, ""},
+                    DecisionCase{"Help", {"--help"}, OptionAction::Help, ""},
+                    DecisionCase{"Version", {"--version"}, OptionAction::Version, ""},
+                    DecisionCase{"HelpTwice", {"--help", "--help"}, OptionAction::Help, ""},
+                    DecisionCase{"HelpBeforeVersion", {"--help", "--version"}, OptionAction::Help, ""},
+                    DecisionCase{"HelpAfterVersion", {"--version", "--help"}, OptionAction::Help, ""},
+                    DecisionCase{"Unknown", {"--bogus"}, OptionAction::Refuse, "--bogus"},
+                    DecisionCase{"ShortHelp", {"-h"}, OptionAction::Refuse, "-h"},
+                    DecisionCase{"Abbreviation", {"--he"}, OptionAction::Refuse, "--he"},
+                    DecisionCase{"WithValue", {"--help=yes"}, OptionAction::Refuse, "--help=yes"},
+                    DecisionCase{"UpperCase", {"--HELP"}, OptionAction::Refuse, "--HELP"},
+                    DecisionCase{"Word", {"help"}, OptionAction::Refuse, "help"},
+                    DecisionCase{"Empty", {""}, OptionAction::Refuse, ""},
+                    DecisionCase{"DoubleDash", {"--"}, OptionAction::Refuse, "--"},
+                    DecisionCase{"UnknownAfterHelp", {"--help", "x"}, OptionAction::Refuse, "x"},
+                    DecisionCase{"UnknownBeforeVersion", {"y", "--version"}, OptionAction::Refuse, "y"},
+                    DecisionCase{"FirstUnknownNamed", {"a", "b"}, OptionAction::Refuse, "a"}),
+    [](const testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
+
+struct RefusalCase {
+  const char* name;
+  std::string_view argument;
+  std::string_view shown;
+};
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class OptionRefusalText : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(OptionRefusalText, OneLineNamingTheArgumentAndTheHelp) {
+  const RefusalCase& c = GetParam();
+  EXPECT_EQ(RefusalText(c.argument), "tavo: unknown argument '" + std::string(c.shown) + "'; try 'tavo --help'\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OptionRefusalText,
+    testing::Values(RefusalCase{"Plain", "--bogus", "--bogus"}, RefusalCase{"Empty", "", ""},
+                    RefusalCase{"Escape", "\x1b[2J", "\\x1B[2J"}, RefusalCase{"LineBreak", "a\nb\r", "a\\x0Ab\\x0D"},
+                    RefusalCase{"Delete", "\x7f", "\\x7F"}, RefusalCase{"Utf8", "\xc3\xa8", "\\xC3\\xA8"},
+                    RefusalCase{"C1Control", "\xc2\x9b", "\\xC2\\x9B"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST(OptionTexts, VersionIsTheProjectVersionOnOneLine) { EXPECT_EQ(VersionText(), "TAVO 3.0 (3.0.0)\n"); }
+
+TEST(OptionTexts, UsageFitsEightyColumnsAndNamesWhatItMust) {
+  const std::string usage(UsageText());
+  ASSERT_FALSE(usage.empty());
+  EXPECT_EQ(usage.back(), '\n');
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 79u) << line;
+    for (const char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "not plain ASCII: " << line;
+  }
+  EXPECT_EQ(usage.rfind("Usage: tavo [--help | --version]\n", 0), 0u);
+  for (const char* word : {"--help", "--version", "Esc", "Ctrl+PrtSc", "Pause", "TAVO_LPT1", "cups:NAME", "cups:",
+                           "/dev/lp0", "\"Periferica non disponibile\"", "COLORTERM", "truecolor", "24bit", "62",
+                           "130", "255", "R6000", "R6002"}) {
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The built program
+
+// What the terminal shows of text written with the terminal's line ends.
+std::string OnTerminal(std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    if (ch == '\n') out += '\r';
+    out += ch;
+  }
+  return out;
+}
+
+struct CommandLineCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  std::string stdout_bytes;    // what arrives on standard output, a pipe
+  std::string terminal_bytes;  // what the terminal gets: standard error
+};
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
+
+class BinaryCommandLine : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(BinaryCommandLine, AnswersAndLeavesTheTerminalAlone) {
+  const CommandLineCase& c = GetParam();
+  pty::SpawnOptions options;
+  options.arguments = c.arguments;
+  options.stdout_to_pipe = true;
+  pty::Session s(options);
+  ASSERT_TRUE(s.Start()) << s.error();
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status.has_value()) << "still running\n" << s.ScreenDump();
+  EXPECT_TRUE(status->exited && status->code == c.status) << pty::Describe(*status);
+  EXPECT_EQ(s.StdoutBytes(), c.stdout_bytes);
+  // No mode change, no screen drawn, no cursor hidden: only the message.
+  EXPECT_EQ(s.TerminalBytes(), OnTerminal(c.terminal_bytes));
+  EXPECT_TRUE(pty::SameModes(s.ModesNow(), s.ModesBefore()))
+      << "before: " << pty::DescribeModes(s.ModesBefore()) << "\nafter:  " << pty::DescribeModes(s.ModesNow());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Binary, BinaryCommandLine,
+    testing::Values(CommandLineCase{"Help", {"--help"}, 0, std::string(UsageText()), ""},
+                    CommandLineCase{"Version", {"--version"}, 0, "TAVO 3.0 (3.0.0)\n", ""},
+                    CommandLineCase{"Unknown", {"--bogus"}, kExitUsage, "", RefusalText("--bogus")},
+                    CommandLineCase{"Operand", {"1000"}, kExitUsage, "", RefusalText("1000")},
+                    CommandLineCase{"EscapeInArgument", {"\x1b[31m"}, kExitUsage, "", RefusalText("\x1b[31m")}),
+    [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+TEST(BinaryCommandLineOutput, AnswerThatCannotBeWrittenEndsWithOne) {
+  for (const char* option : {"--help", "--version"}) {
+    const std::string command = std::string("'") + TAVO_BINARY + "' " + option + " >/dev/full";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << command;
+    EXPECT_EQ(WEXITSTATUS(raw), kExitWriteFailed) << command;
+  }
+}
+
+}  // namespace
+}  // namespace tavo

@@ -1,0 +1,345 @@
+// The CUPS printer: the choice of device from TAVO_LPT1, the failure
+// mapping and the text conversion as tables, and the device itself against
+// a real scheduler started for each test.
+#include "platform/terminal/printer/cups_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "support/cupsd_fixture.h"
+#include "platform/terminal/printer/printer_choice.h"
+
+namespace tavo {
+namespace {
+
+using namespace std::chrono_literals;
+using cups_test::Cupsd;
+
+// ---------------------------------------------------------------------------
+// Choosing the printer
+
+struct ChoiceCase {
+  const char* name;
+  const char* value;
+  PrinterChoice expected;
+};
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
+
+const ChoiceCase kChoiceCases[] = {
+    {"Unset", nullptr, {PrinterKind::Automatic, "", ""}},
+    {"Empty", "", {PrinterKind::Automatic, "", ""}},
+    {"CupsDefault", "cups:", {PrinterKind::Cups, "", ""}},
+    {"CupsNamed", "cups:Ufficio", {PrinterKind::Cups, "Ufficio", ""}},
+    {"CupsInstance", "cups:Ufficio/bozza", {PrinterKind::Cups, "Ufficio", "bozza"}},
+    {"CupsInstanceOfNothing", "cups:/bozza", {PrinterKind::Invalid, "", ""}},
+    {"ParallelPort", "/dev/lp0", {PrinterKind::CharDevice, "/dev/lp0", ""}},
+    {"UsbPrinter", "/dev/usb/lp1", {PrinterKind::CharDevice, "/dev/usb/lp1", ""}},
+    {"PseudoTerminal", "/dev/pts/7", {PrinterKind::CharDevice, "/dev/pts/7", ""}},
+    {"PathLookingLikeCups", "/cups:x", {PrinterKind::CharDevice, "/cups:x", ""}},
+    {"RelativePath", "dev/lp0", {PrinterKind::Invalid, "", ""}},
+    {"BareName", "lp0", {PrinterKind::Invalid, "", ""}},
+    {"DosName", "LPT1", {PrinterKind::Invalid, "", ""}},
+    {"PrefixInCapitals", "CUPS:Ufficio", {PrinterKind::Invalid, "", ""}},
+    {"PrefixWithoutColon", "cups", {PrinterKind::Invalid, "", ""}},
+    {"LeadingBlank", " /dev/lp0", {PrinterKind::Invalid, "", ""}},
+};
+
+class PrinterChoiceTest : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(PrinterChoiceTest, FromTheEnvironmentValue) {
+  const ChoiceCase& c = GetParam();
+  const PrinterChoice got = ChoosePrinter(c.value);
+  EXPECT_EQ(got.kind, c.expected.kind);
+  EXPECT_EQ(got.name, c.expected.name);
+  EXPECT_EQ(got.instance, c.expected.instance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Printer, PrinterChoiceTest, testing::ValuesIn(kChoiceCases),
+                         [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+
+TEST(PrinterChoiceOpenTest, AnInvalidValueIsNoPrinterAndCreatesNothing) {
+  const OpenedPrinter opened = OpenPrinter(ChoosePrinter("lp0"), kPrinterDeadlineMs);
+  EXPECT_EQ(opened.device, nullptr);
+  EXPECT_EQ(opened.error, 68);
+}
+
+TEST(PrinterChoiceOpenTest, AMissingDeviceIsKeptNoLonger) {
+  const OpenedPrinter opened = OpenPrinter(ChoosePrinter("/nonexistent/lp"), kPrinterDeadlineMs);
+  EXPECT_EQ(opened.device, nullptr);
+  EXPECT_EQ(opened.error, 68);
+}
+
+// ---------------------------------------------------------------------------
+// Failure mapping
+
+struct CupsFailureCase {
+  const char* name;
+  CupsFailure failure;
+  int expected;
+};
+void PrintTo(const CupsFailureCase& c, std::ostream* out) { *out << c.name; }
+
+const CupsFailureCase kCupsFailureCases[] = {
+    {"NoConnection", {CupsStage::Connect, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ECONNREFUSED}, 24},
+    {"NoSocket", {CupsStage::Connect, IPP_STATUS_OK, ENOENT}, 24},
+    {"NoAnswerInTime", {CupsStage::Deadline, IPP_STATUS_ERROR_INTERNAL, ETIMEDOUT}, 24},
+    {"DeadlineOverAnyStatus", {CupsStage::Deadline, IPP_STATUS_ERROR_NOT_FOUND, 0}, 24},
+    {"QueueStopped", {CupsStage::Stopped, IPP_STATUS_OK, 0}, 24},
+    {"LookupNotFound", {CupsStage::Lookup, IPP_STATUS_ERROR_NOT_FOUND, 0}, 68},
+    {"LookupNoDefault", {CupsStage::Lookup, IPP_STATUS_OK, 0}, 68},
+    {"LookupOtherError", {CupsStage::Lookup, IPP_STATUS_ERROR_INTERNAL, 0}, 68},
+    {"LookupServiceGone", {CupsStage::Lookup, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, 0}, 24},
+    {"LookupForbidden", {CupsStage::Lookup, IPP_STATUS_ERROR_FORBIDDEN, 0}, 70},
+    {"JobNotFound", {CupsStage::Job, IPP_STATUS_ERROR_NOT_FOUND, 0}, 68},
+    {"JobNotAccepting", {CupsStage::Job, IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, 0}, 24},
+    {"JobDeactivated", {CupsStage::Job, IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED, 0}, 24},
+    {"JobBusy", {CupsStage::Job, IPP_STATUS_ERROR_BUSY, 0}, 24},
+    {"JobForbidden", {CupsStage::Job, IPP_STATUS_ERROR_FORBIDDEN, 0}, 70},
+    {"JobNotAuthorized", {CupsStage::Job, IPP_STATUS_ERROR_NOT_AUTHORIZED, 0}, 70},
+    {"JobNotAuthenticated", {CupsStage::Job, IPP_STATUS_ERROR_NOT_AUTHENTICATED, 0}, 70},
+    {"JobPasswordRefused", {CupsStage::Job, IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, 0}, 70},
+    {"WriteSchedulerGone", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, EPIPE}, 24},
+    {"WriteReset", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, ECONNRESET}, 24},
+    {"JobBadRequest", {CupsStage::Job, IPP_STATUS_ERROR_BAD_REQUEST, 0}, 57},
+    {"JobFormatRefused", {CupsStage::Job, IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED, 0}, 57},
+    {"JobInternal", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, 0}, 57},
+    {"JobOtherErrno", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, EIO}, 57},
+};
+
+class CupsFailureTest : public testing::TestWithParam<CupsFailureCase> {};
+
+TEST_P(CupsFailureTest, GivesTheErrorNumber) {
+  EXPECT_EQ(CupsErrorFor(GetParam().failure), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cups, CupsFailureTest, testing::ValuesIn(kCupsFailureCases),
+                         [](const testing::TestParamInfo<CupsFailureCase>& info) { return info.param.name; });
+
+struct StateCase {
+  const char* name;
+  const char* printer_state;
+  const char* accepting;
+  bool takes_jobs;
+};
+void PrintTo(const StateCase& c, std::ostream* out) { *out << c.name; }
+
+const StateCase kStateCases[] = {
+    {"Idle", "3", "true", true},
+    {"Processing", "4", "true", true},
+    {"Stopped", "5", "true", false},
+    {"Rejecting", "3", "false", false},
+    {"StoppedAndRejecting", "5", "false", false},
+    {"Unsaid", nullptr, nullptr, true},
+};
+
+class DestinationStateTest : public testing::TestWithParam<StateCase> {};
+
+TEST_P(DestinationStateTest, TakesJobsOnlyWhenRunningAndAccepting) {
+  const StateCase& c = GetParam();
+  EXPECT_EQ(DestinationTakesJobs(c.printer_state, c.accepting), c.takes_jobs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cups, DestinationStateTest, testing::ValuesIn(kStateCases),
+                         [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Code page 437 to UTF-8
+
+struct TextCase {
+  const char* name;
+  uint8_t code;
+  std::string utf8;
+};
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+
+const TextCase kTextCases[] = {
+    {"Nul", 0, std::string(1, '\0')},
+    {"Backspace", 8, "\b"},
+    {"Tab", 9, "\t"},
+    {"LineFeed", 10, "\n"},
+    {"FormFeed", 12, "\f"},
+    {"CarriageReturn", 13, "\r"},
+    {"Escape", 27, "\x1b"},
+    {"LastControl", 31, "\x1f"},
+    {"Blank", 32, " "},
+    {"Letter", 'T', "T"},
+    {"Tilde", 126, "~"},
+    {"House", 127, "⌂"},
+    {"CCedilla", 0x80, "Ç"},
+    {"EGrave", 0x8A, "è"},
+    {"Pound", 0x9C, "£"},
+    {"LightShade", 0xB0, "░"},
+    {"Vertical", 0xB3, "│"},
+    {"TeeRight", 0xC3, "├"},
+    {"Horizontal", 0xC4, "─"},
+    {"CornerTopLeft", 0xDA, "┌"},
+    {"FullBlock", 0xDB, "█"},
+    {"Alpha", 0xE0, "α"},
+    {"NoBreakSpace", 0xFF, "\u00A0"},
+};
+
+class PrintedTextTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(PrintedTextTest, ControlsStayOthersAsThePcShowsThem) {
+  EXPECT_EQ(PrintedUtf8(GetParam().code), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cups, PrintedTextTest, testing::ValuesIn(kTextCases),
+                         [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The device against a real scheduler
+
+class CupsPrinterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cupsd.Start()) << cupsd.error();
+    ASSERT_TRUE(cupsd.AddQueue("Ufficio")) << cupsd.error();
+    cupsd.UseInThisProcess();
+  }
+
+  int Write(CupsPrinter& printer, std::string_view bytes) {
+    for (const char c : bytes) {
+      if (const int error = printer.Write(static_cast<uint8_t>(c)); error != 0) return error;
+    }
+    return 0;
+  }
+
+  // Waits (generously) until the scheduler has finished the jobs.
+  bool AllCompleted(std::size_t count) {
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < until) {
+      const auto jobs = cupsd.Jobs();
+      bool done = jobs.size() == count;
+      for (const auto& job : jobs) done = done && job.state == cups_test::kJobCompleted;
+      if (done) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  Cupsd cupsd;
+};
+
+TEST_F(CupsPrinterTest, AJobOfUtf8TextNamedTavoEndsWhenTheDeviceCloses) {
+  CupsPrinter printer("Ufficio", "");
+  ASSERT_EQ(printer.Open(), 0);
+  EXPECT_TRUE(cupsd.Jobs().empty()) << "opening makes no job";
+  ASSERT_EQ(Write(printer, "\xDA\xC4\xBF\r\n\x9C. 753 \x8A\r\n"), 0);
+  printer.Close();
+  ASSERT_TRUE(AllCompleted(1));
+  const auto jobs = cupsd.Jobs();
+  EXPECT_EQ(jobs[0].queue, "Ufficio");
+  EXPECT_EQ(jobs[0].title, "TAVO");
+  EXPECT_EQ(jobs[0].id, printer.last_job_id());
+  EXPECT_EQ(cupsd.Document(jobs[0].id), "┌─┐\r\n£. 753 è\r\n");
+}
+
+TEST_F(CupsPrinterTest, AFormFeedEndsItsJob) {
+  CupsPrinter printer("Ufficio", "");
+  ASSERT_EQ(Write(printer, "uno\f"), 0);
+  EXPECT_EQ(printer.AttendInMs(), -1) << "no job left open to wait for";
+  ASSERT_EQ(Write(printer, "due"), 0);
+  printer.Close();
+  ASSERT_TRUE(AllCompleted(2));
+  const auto jobs = cupsd.Jobs();
+  EXPECT_EQ(cupsd.Document(jobs[0].id), "uno\f");
+  EXPECT_EQ(cupsd.Document(jobs[1].id), "due");
+}
+
+TEST_F(CupsPrinterTest, AnIdleJobEndsWhenAttendedAfterTwoSeconds) {
+  CupsPrinter printer("Ufficio", "");
+  EXPECT_EQ(printer.AttendInMs(), -1) << "nothing to wake for before a job";
+  ASSERT_EQ(Write(printer, "riga\r\n"), 0);
+  const int wait_ms = printer.AttendInMs();
+  EXPECT_GT(wait_ms, 0);
+  EXPECT_LE(wait_ms, 2000);
+  printer.Attend();  // too early: the job goes on
+  ASSERT_EQ(Write(printer, "altra\r\n"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(printer.AttendInMs() + 100));
+  printer.Attend();
+  EXPECT_EQ(printer.AttendInMs(), -1);
+  ASSERT_TRUE(AllCompleted(1));
+  EXPECT_EQ(cupsd.Document(cupsd.Jobs()[0].id), "riga\r\naltra\r\n");
+  printer.Close();
+  EXPECT_EQ(cupsd.Jobs().size(), 1u) << "closing after the job ended makes no other";
+}
+
+TEST_F(CupsPrinterTest, TheDefaultDestination) {
+  ASSERT_TRUE(cupsd.AddQueue("Casa")) << cupsd.error();
+  ASSERT_TRUE(cupsd.SetDefault("Casa")) << cupsd.error();
+  CupsPrinter printer("", "");
+  ASSERT_EQ(Write(printer, "x"), 0);
+  printer.Close();
+  ASSERT_TRUE(AllCompleted(1));
+  EXPECT_EQ(cupsd.Jobs()[0].queue, "Casa");
+}
+
+TEST_F(CupsPrinterTest, NoDefaultDestinationIsNoPrinter) {
+  CupsPrinter printer("", "");
+  EXPECT_EQ(printer.Open(), 68);
+}
+
+TEST_F(CupsPrinterTest, AnUnknownQueueIsNoPrinter) {
+  CupsPrinter printer("Nessuna", "");
+  EXPECT_EQ(printer.Open(), 68);
+  EXPECT_EQ(printer.Write('x'), 68);
+  EXPECT_EQ(cupsd.SpooledDocuments(), 0);
+}
+
+TEST_F(CupsPrinterTest, ARejectingQueueFailsAtTheFirstByteAndLaterAgain) {
+  ASSERT_TRUE(cupsd.Command({"cupsreject", "Ufficio"})) << cupsd.error();
+  CupsPrinter printer("Ufficio", "");
+  EXPECT_EQ(printer.Write('x'), 24);
+  EXPECT_EQ(printer.Write('y'), 24);
+  EXPECT_TRUE(cupsd.Jobs().empty());
+  ASSERT_TRUE(cupsd.Command({"cupsaccept", "Ufficio"})) << cupsd.error();
+  ASSERT_EQ(printer.Write('z'), 0) << "accepted again, the next byte begins a job";
+  printer.Close();
+  ASSERT_TRUE(AllCompleted(1));
+  EXPECT_EQ(cupsd.Document(cupsd.Jobs()[0].id), "z");
+}
+
+TEST_F(CupsPrinterTest, AStoppedQueueFails) {
+  ASSERT_TRUE(cupsd.Command({"cupsdisable", "Ufficio"})) << cupsd.error();
+  CupsPrinter printer("Ufficio", "");
+  EXPECT_EQ(printer.Write('x'), 24);
+  EXPECT_TRUE(cupsd.Jobs().empty());
+}
+
+TEST_F(CupsPrinterTest, AStoppedSchedulerFails) {
+  cupsd.Stop();
+  CupsPrinter printer("Ufficio", "");
+  EXPECT_EQ(printer.Open(), 24);
+  EXPECT_EQ(printer.Write('x'), 24);
+  EXPECT_EQ(cupsd.SpooledDocuments(), 0);
+}
+
+TEST_F(CupsPrinterTest, ASchedulerGoneDuringAJobFailsTheNextByte) {
+  CupsPrinter printer("Ufficio", "");
+  ASSERT_EQ(Write(printer, "inizio"), 0);
+  cupsd.Stop();
+  // libcups keeps some bytes before it writes them: the failure shows
+  // within a buffer's worth.
+  int error = 0;
+  for (int i = 0; i < 100000 && error == 0; ++i) error = printer.Write('x');
+  EXPECT_EQ(error, 24);
+}
+
+TEST_F(CupsPrinterTest, ASchedulerThatDoesNotAnswerFailsAtTheDeadline) {
+  cupsd.Freeze();
+  CupsPrinter printer("Ufficio", "", 1000);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(printer.Open(), 24);
+  // Bounded by the deadline, not by libcups's own waits of a minute or more.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+  cupsd.Thaw();
+}
+
+}  // namespace
+}  // namespace tavo

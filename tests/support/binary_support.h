@@ -1,0 +1,108 @@
+// What the tests of the built program share: keys, waits, the screens they
+// recognise, the steps that bring the program to a screen, and the report's
+// 14 lines as the emulator or a spooler shows them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/author.h"
+#include "support/pty_harness.h"
+
+namespace tavo::binary {
+
+using namespace std::chrono_literals;
+using pty::Session;
+
+inline constexpr std::string_view kEsc = "\x1b";
+inline constexpr std::string_view kEnter = "\r";
+
+// Longer than the 15-second printing notice, with room to spare.
+inline constexpr auto kAfterPrinting = 40s;
+
+inline std::string Repeat(int count, std::string_view text) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+inline std::string Blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+
+inline std::size_t CountOf(const std::string& haystack, std::string_view needle) {
+  std::size_t count = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
+  return count;
+}
+
+// The screens as they stand in the emulator.
+inline const std::string kCreditBoxRow10 = "│  Questo programma è stato  │";
+inline const std::string kMenuTitleRow7 = "│     MENU' PRINCIPALE     │";
+
+inline bool HomeScreenShown(const Session& s) {
+  return s.Text(2, 39, 4) == "TAVO" && s.Text(10, 26, 30) == kCreditBoxRow10 && s.Text(23, 1, 6) == "Data: " &&
+         s.Text(23, 68, 5) == "Ora: " && s.Text(23, 78, 3) == "███";
+}
+
+inline bool MenuShown(const Session& s) { return s.Text(7, 26, 28) == kMenuTitleRow7; }
+
+// Starts the program and waits for its menu.
+inline void StartToMenu(Session& s) {
+  ASSERT_TRUE(s.Start()) << s.error();
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+}
+
+// Starts the program and waits for the home screen only; a key typed now
+// ends the home screen's pause at once and is then read by the menu.
+inline void StartToHomeScreen(Session& s) {
+  ASSERT_TRUE(s.Start()) << s.error();
+  ASSERT_TRUE(s.WaitFor([&] { return HomeScreenShown(s) || MenuShown(s); })) << s.ScreenDump();
+}
+
+inline void ExpectCleanExit(Session& s) {
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status.has_value()) << "still running\n" << s.ScreenDump();
+  EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
+}
+
+// Types the two numbers of the cost screen and waits for the results.
+inline void Calculate(Session& s, std::string_view watts, std::string_view hours) {
+  s.Send("1");
+  ASSERT_TRUE(s.WaitForTextAt(8, 5, "Inserisci la potenza di un apparecchio elettrico (in Watt): ")) << s.ScreenDump();
+  s.Send(watts);
+  s.Send(kEnter);
+  ASSERT_TRUE(s.WaitForTextAt(9, 5, "Inserisci il tempo di utilizzo (in ore)")) << s.ScreenDump();
+  s.Send(hours);
+  s.Send(kEnter);
+  ASSERT_TRUE(s.WaitForTextAt(18, 25, "Costo: ") && s.WaitForTextAt(18, 42, "£.") &&
+              s.WaitForTextAt(20, 52, "3=Stampa il risultato :"))
+      << s.ScreenDump();
+}
+
+// The 14 report lines, in UTF-8, with the text of the four numbers as they
+// stand in the report (a blank or minus sign before, a blank after).
+inline std::vector<std::string> ReportLines(std::string_view watts, std::string_view hours, std::string_view kwh,
+                                            std::string_view cost) {
+  const std::string phone(author::author_phone);
+  return {
+      "┌" + Repeat(44, "─") + "┐",
+      "│" + Blanks(19) + "TAVO" + Blanks(21) + "│",
+      "├" + Repeat(44, "─") + "┤",
+      "│Resoconto del consumo di energia elettrica: │",
+      "│" + Blanks(44) + "│",
+      "│Potenza - Watt:    " + Blanks(8) + std::string(watts) + Blanks(11) + "│",
+      "│Tempo d'impiego:   " + Blanks(8) + std::string(hours) + Blanks(11) + "│",
+      "│Kilowattora:       " + Blanks(8) + std::string(kwh) + Blanks(7) + "│",
+      "│Costo:" + Blanks(11) + "£." + Blanks(8) + std::string(cost) + Blanks(3) + "│",
+      "│" + Blanks(44) + "│",
+      "│Questo programma è stato ideato e realizzato│",
+      "│da: Quarvenzio Sandorio - Borvento (QX) -   │",
+      "│Per info Cell." + phone + Blanks(18) + "│",
+      "└" + Repeat(44, "─") + "┘",
+  };
+}
+
+}  // namespace tavo::binary

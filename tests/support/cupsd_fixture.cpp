@@ -1,0 +1,236 @@
+#include "support/cupsd_fixture.h"
+
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace tavo::cups_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous: a scheduler starts in a fraction of a second on a quiet machine.
+constexpr auto kStartTimeout = 30s;
+constexpr auto kStopTimeout = 10s;
+constexpr auto kPollPeriod = 50ms;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Starts a program with its output in a log file; the child dies with the test.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::string& log_path,
+            const std::vector<std::pair<std::string, std::string>>& environment) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+  const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ::dup2(null, STDIN_FILENO);
+  ::dup2(log, STDOUT_FILENO);
+  ::dup2(log, STDERR_FILENO);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout, int& status) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(kPollPeriod);
+  }
+  return true;
+}
+
+}  // namespace
+
+Cupsd::Cupsd() {
+  char pattern[] = "/tmp/tavo-cupsd-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) {
+    error_ = "no temporary directory";
+    return;
+  }
+  directory_ = pattern;
+  socket_ = directory_ + "/cups.sock";
+  // The scheduler's helpers run as user lp: they must reach the directory.
+  ::chmod(directory_.c_str(), 0755);
+  if (!WriteConfiguration()) error_ = "cannot write the configuration in " + directory_;
+}
+
+Cupsd::~Cupsd() {
+  Stop();
+  if (!directory_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+}
+
+bool Cupsd::WriteConfiguration() {
+  for (const char* sub : {"spool", "spool/tmp", "cache", "state", "log", "ssl"}) {
+    const std::string path = directory_ + "/" + sub;
+    if (::mkdir(path.c_str(), 0755) != 0) return false;
+  }
+  const std::string& d = directory_;
+  std::ofstream(d + "/cupsd.conf") << "Listen " << socket_ << "\n"
+                                   << "LogLevel warn\n"
+                                   << "PreserveJobFiles Yes\n"
+                                   << "PreserveJobHistory Yes\n"
+                                   << "Browsing No\n"
+                                   << "WebInterface No\n"
+                                   << "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                                   << "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n"
+                                   << "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
+  std::ofstream(d + "/cups-files.conf") << "ServerRoot " << d << "\n"
+                                        << "RequestRoot " << d << "/spool\n"
+                                        << "TempDir " << d << "/spool/tmp\n"
+                                        << "CacheDir " << d << "/cache\n"
+                                        << "StateDir " << d << "/state\n"
+                                        << "ServerKeychain " << d << "/ssl\n"
+                                        << "ErrorLog " << d << "/log/error_log\n"
+                                        << "AccessLog " << d << "/log/access_log\n"
+                                        << "PageLog " << d << "/log/page_log\n"
+                                        << "ServerBin /usr/lib/cups\n"
+                                        << "DataDir /usr/share/cups\n"
+                                        << "FileDevice Yes\n"
+                                        << "SystemGroup root\n";
+  return std::ifstream(d + "/cups-files.conf").good();
+}
+
+bool Cupsd::Start() {
+  if (!error_.empty()) return false;
+  pid_ = Spawn({"cupsd", "-f", "-c", directory_ + "/cupsd.conf", "-s", directory_ + "/cups-files.conf"},
+               directory_ + "/cupsd.out", {});
+  const auto until = std::chrono::steady_clock::now() + kStartTimeout;
+  while (!Answers()) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      error_ = "cupsd ended at start: " + ReadAll(directory_ + "/cupsd.out") + ReadAll(directory_ + "/log/error_log");
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      error_ = "cupsd does not answer on " + socket_;
+      return false;
+    }
+    std::this_thread::sleep_for(kPollPeriod);
+  }
+  return true;
+}
+
+bool Cupsd::Answers() {
+  http_t* http = httpConnect2(socket_.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                              1000, nullptr);
+  if (http == nullptr) return false;
+  ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_PRINTERS), "/");
+  const bool answered = response != nullptr;
+  ippDelete(response);
+  httpClose(http);
+  return answered;
+}
+
+void Cupsd::Stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGCONT);
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  if (!WaitForExit(pid_, kStopTimeout, status)) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+  }
+  pid_ = -1;
+}
+
+void Cupsd::Freeze() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void Cupsd::Thaw() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
+bool Cupsd::Command(const std::vector<std::string>& arguments) {
+  const std::string log = directory_ + "/command.out";
+  std::remove(log.c_str());
+  const pid_t pid = Spawn(arguments, log, {{"CUPS_SERVER", socket_}, {"CUPS_SERVERROOT", directory_}});
+  int status = 0;
+  if (pid < 0 || !WaitForExit(pid, kStartTimeout, status)) return false;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  error_ = arguments.front() + " failed: " + ReadAll(log);
+  return false;
+}
+
+bool Cupsd::AddQueue(const std::string& name) {
+  return Command({"lpadmin", "-p", name, "-E", "-v", "file:///dev/null"});
+}
+
+bool Cupsd::SetDefault(const std::string& name) { return Command({"lpadmin", "-d", name}); }
+
+std::vector<Job> Cupsd::Jobs() {
+  std::vector<Job> result;
+  http_t* http = httpConnect2(socket_.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                              5000, nullptr);
+  if (http == nullptr) return result;
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+  for (int i = 0; i < count; ++i) {
+    result.push_back(Job{jobs[i].id, jobs[i].dest ? jobs[i].dest : "", jobs[i].title ? jobs[i].title : "",
+                         jobs[i].format ? jobs[i].format : "", static_cast<int>(jobs[i].state)});
+  }
+  cupsFreeJobs(count, jobs);
+  httpClose(http);
+  std::sort(result.begin(), result.end(), [](const Job& a, const Job& b) { return a.id < b.id; });
+  return result;
+}
+
+std::string Cupsd::Document(int job_id) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "/spool/d%05d-001", job_id);
+  return ReadAll(directory_ + name);
+}
+
+int Cupsd::SpooledDocuments() const {
+  int count = 0;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(directory_ + "/spool", ignored)) {
+    if (entry.path().filename().string().starts_with("d")) ++count;
+  }
+  return count;
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> Cupsd::Environment() const {
+  return {{"CUPS_SERVER", socket_}, {"CUPS_SERVERROOT", directory_}, {"HOME", directory_},
+          {"LPDEST", std::nullopt}, {"PRINTER", std::nullopt}};
+}
+
+void Cupsd::UseInThisProcess() const {
+  for (const auto& [name, value] : Environment()) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  cupsSetServer(socket_.c_str());
+}
+
+}  // namespace tavo::cups_test
