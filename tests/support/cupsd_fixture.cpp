@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,9 +35,23 @@ std::string ReadAll(const std::string& path) {
   return content.str();
 }
 
+// Where CUPS keeps its programs: the scheduler and its administration tools
+// are in sbin, which an ordinary user's PATH lacks.
+constexpr auto kCupsToolDirectories = std::to_array<const char*>({"/usr/sbin/", "/usr/bin/"});
+
+// The full path of a CUPS program, or its name when none is found.
+std::string ToolPath(const std::string& name) {
+  for (const char* directory : kCupsToolDirectories) {
+    const std::string path = directory + name;
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  }
+  return name;
+}
+
 // Starts a program with its output in a log file; the child dies with the test.
 pid_t Spawn(const std::vector<std::string>& arguments, const std::string& log_path,
             const std::vector<std::pair<std::string, std::string>>& environment) {
+  const std::string program = ToolPath(arguments.front());
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -49,7 +64,7 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::string& log_pa
   ::dup2(null, STDIN_FILENO);
   ::dup2(log, STDOUT_FILENO);
   ::dup2(log, STDERR_FILENO);
-  ::execvp(argv[0], argv.data());
+  ::execv(program.c_str(), argv.data());
   ::_exit(127);
 }
 
