@@ -1,8 +1,16 @@
 // The built program printing to CUPS, as a user runs it: in a pseudo-terminal,
 // with a real scheduler started for the test and CUPS_SERVER naming its
 // socket. What the scheduler spooled is compared with the report.
+#include <cups/cups.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -215,6 +223,72 @@ TEST_F(CupsBinary, ASchedulerThatDoesNotAnswerShowsTheBandThenTheDialog) {
   ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
   s.Send(kEsc);
   ExpectCleanExit(s);
+  EXPECT_EQ(cupsd.SpooledDocuments(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Without libcups
+
+// The file of the libcups that this test process loaded, symbolic links resolved.
+std::string LibcupsFile() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&cupsServer), &info) == 0 || info.dli_fname == nullptr) return "";
+  char real[PATH_MAX];
+  return realpath(info.dli_fname, real) != nullptr ? std::string(real) : "";
+}
+
+// The command that runs a program in a mount namespace of its own, where an
+// empty file stands over libcups; an ordinary user, who may not mount, gets
+// a user namespace with it. The program runs only once the library is hidden.
+std::vector<std::string> WithoutLibcups(const std::string& empty_file, const std::string& library,
+                                        const std::string& program) {
+  std::vector<std::string> command = {"/usr/bin/unshare"};
+  if (geteuid() != 0) command.emplace_back("-r");
+  command.insert(command.end(), {"-m", "/bin/sh", "-c",
+                                 "/usr/bin/mount --bind \"$1\" \"$2\" && test ! -s \"$2\" && exec \"$3\"", "sh",
+                                 empty_file, library, program});
+  return command;
+}
+
+// Runs a command (its first word a full path) and gives whether it ended
+// with 0, and what it wrote.
+std::pair<bool, std::string> RunCommand(const std::vector<std::string>& command) {
+  std::string line;
+  for (const std::string& word : command) line += "'" + word + "' ";
+  FILE* pipe = popen((line + "2>&1").c_str(), "r");
+  if (pipe == nullptr) return {false, "popen failed"};
+  std::string output;
+  std::array<char, 256> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) output += buffer.data();
+  return {pclose(pipe) == 0, output};
+}
+
+// A library that cannot be loaded: the first print opens the dialog as any
+// printer failure does, the program goes on and ends cleanly, and the
+// scheduler, which would have printed, receives nothing.
+TEST_F(CupsBinary, WithoutLibcupsPrintingOpensTheDialog) {
+  const std::string library = LibcupsFile();
+  ASSERT_FALSE(library.empty()) << "the test's own libcups was not found";
+  const std::string empty_file = cupsd.directory() + "/empty-library";
+  ASSERT_TRUE(std::ofstream(empty_file).good()) << empty_file;
+  const auto [hidden, why] = RunCommand(WithoutLibcups(empty_file, library, "/usr/bin/true"));
+  ASSERT_TRUE(hidden) << "cannot hide libcups in a private mount namespace (unshare -m, with -r for an "
+                         "ordinary user): "
+                      << why;
+
+  const std::vector<std::string> command = WithoutLibcups(empty_file, library, TAVO_BINARY);
+  SpawnOptions options = Options("cups:Ufficio");
+  options.binary = command.front();
+  options.arguments.assign(command.begin() + 1, command.end());
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_NO_FATAL_FAILURE(Print(s, "1500", "2"));
+  ASSERT_TRUE(s.WaitForTextAt(11, 29, "Stampante non risponde!!!")) << s.ScreenDump();
+  s.Send("x");
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+  s.Send(kEsc);
+  ExpectCleanExit(s);
+  EXPECT_TRUE(cupsd.Jobs().empty());
   EXPECT_EQ(cupsd.SpooledDocuments(), 0);
 }
 

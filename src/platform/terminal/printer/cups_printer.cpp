@@ -86,13 +86,15 @@ class PipeSignalHeld {
   sigset_t before_{};
 };
 
-const char* OptionOf(const cups_dest_t& dest, const char* name) {
-  return cupsGetOption(name, dest.num_options, dest.options);
+const char* OptionOf(const CupsLibrary& cups, const cups_dest_t& dest, const char* name) {
+  return cups.cupsGetOption(name, dest.num_options, dest.options);
 }
 
 }  // namespace
 
 int CupsErrorFor(const CupsFailure& failure) {
+  // Without libcups there is no CUPS printer at all, as with a name it does not know.
+  if (failure.stage == CupsStage::Library) return kErrorDeviceUnavailable;
   if (failure.stage == CupsStage::Connect || failure.stage == CupsStage::Deadline ||
       failure.stage == CupsStage::Stopped) {
     return kErrorDeviceTimeout;
@@ -127,8 +129,11 @@ bool DestinationTakesJobs(const char* printer_state, const char* accepting_jobs)
 }
 
 CupsPrinter::CupsPrinter(std::string destination, std::string instance, int deadline_ms)
-    : destination_(std::move(destination)), instance_(std::move(instance)), deadline_ms_(deadline_ms) {
-  cupsSetPasswordCB2(&NoPassword, nullptr);
+    : cups_(LoadCups()),
+      destination_(std::move(destination)),
+      instance_(std::move(instance)),
+      deadline_ms_(deadline_ms) {
+  if (cups_ != nullptr) cups_->cupsSetPasswordCB2(&NoPassword, nullptr);
 }
 
 CupsPrinter::~CupsPrinter() { Close(); }
@@ -168,9 +173,11 @@ void CupsPrinter::Attend() {
 
 int CupsPrinter::Connect() {
   if (http_ != nullptr) return 0;
-  http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, deadline_ms_, nullptr);
+  if (cups_ == nullptr) return CupsErrorFor({CupsStage::Library});
+  http_ = cups_->httpConnect2(cups_->cupsServer(), cups_->ippPort(), nullptr, AF_UNSPEC, cups_->cupsEncryption(), 1,
+                              deadline_ms_, nullptr);
   if (http_ == nullptr) return CupsErrorFor({CupsStage::Connect, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, errno});
-  httpSetTimeout(http_, kCupsWaitCheckSeconds, &CupsPrinter::KeepWaiting, this);
+  cups_->httpSetTimeout(http_, kCupsWaitCheckSeconds, &CupsPrinter::KeepWaiting, this);
   return 0;
 }
 
@@ -179,7 +186,7 @@ int CupsPrinter::Lookup() {
   if (const int error = Connect(); error != 0) return error;
   const PipeSignalHeld held;
   if (!SchedulerAnswers()) return Fail(CupsStage::Lookup);
-  dest_ = cupsGetNamedDest(http_, destination_.empty() ? nullptr : destination_.c_str(),
+  dest_ = cups_->cupsGetNamedDest(http_, destination_.empty() ? nullptr : destination_.c_str(),
                            instance_.empty() ? nullptr : instance_.c_str());
   if (dest_ == nullptr) return Fail(CupsStage::Lookup);
   return 0;
@@ -190,10 +197,11 @@ int CupsPrinter::Lookup() {
 // a connection of its own, which would wait minutes for a scheduler that
 // takes connections and never answers.
 bool CupsPrinter::SchedulerAnswers() {
-  ipp_t* response = cupsDoRequest(http_, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+  ipp_t* response = cups_->cupsDoRequest(http_, cups_->ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
   // Any answer will do, "no default destination" included.
-  const bool answered = response != nullptr || (!DeadlinePassed() && cupsLastError() < IPP_STATUS_ERROR_INTERNAL);
-  ippDelete(response);
+  const bool answered =
+      response != nullptr || (!DeadlinePassed() && cups_->cupsLastError() < IPP_STATUS_ERROR_INTERNAL);
+  cups_->ippDelete(response);
   return answered;
 }
 
@@ -204,7 +212,8 @@ int CupsPrinter::BeginJob() {
   if (dest_ == nullptr) {
     if (const int error = Lookup(); error != 0) return error;
   }
-  if (!DestinationTakesJobs(OptionOf(*dest_, "printer-state"), OptionOf(*dest_, "printer-is-accepting-jobs"))) {
+  if (!DestinationTakesJobs(OptionOf(*cups_, *dest_, "printer-state"),
+                            OptionOf(*cups_, *dest_, "printer-is-accepting-jobs"))) {
     return Fail(CupsStage::Stopped);
   }
   if (const int error = CreateJob(); error != 0) return error;
@@ -214,17 +223,17 @@ int CupsPrinter::BeginJob() {
 
 int CupsPrinter::CreateJob() {
   const PipeSignalHeld held;
-  info_ = cupsCopyDestInfo(http_, dest_);
+  info_ = cups_->cupsCopyDestInfo(http_, dest_);
   if (info_ == nullptr) return Fail(CupsStage::Job);
   // The user's own options for the destination (lpoptions) go with the job, as lp sends them.
   int job_id = 0;
-  if (cupsCreateDestJob(http_, dest_, info_, &job_id, kCupsJobName, dest_->num_options, dest_->options) >
-      IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED) {
+  if (cups_->cupsCreateDestJob(http_, dest_, info_, &job_id, kCupsJobName, dest_->num_options,
+                               dest_->options) > IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED) {
     return Fail(CupsStage::Job);
   }
   job_id_ = job_id;
-  if (cupsStartDestDocument(http_, dest_, info_, job_id_, kCupsJobName, CUPS_FORMAT_TEXT, 0, nullptr, 1) !=
-      HTTP_STATUS_CONTINUE) {
+  if (cups_->cupsStartDestDocument(http_, dest_, info_, job_id_, kCupsJobName, CUPS_FORMAT_TEXT, 0, nullptr,
+                                   1) != HTTP_STATUS_CONTINUE) {
     return Fail(CupsStage::Job, job_id_);
   }
   return 0;
@@ -234,7 +243,9 @@ int CupsPrinter::Send(uint8_t byte) {
   StartDeadline();
   const std::string text = PrintedUtf8(byte);
   const PipeSignalHeld held;
-  if (cupsWriteRequestData(http_, text.data(), text.size()) != HTTP_STATUS_CONTINUE) return Fail(CupsStage::Job);
+  if (cups_->cupsWriteRequestData(http_, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
+    return Fail(CupsStage::Job);
+  }
   return 0;
 }
 
@@ -243,7 +254,7 @@ void CupsPrinter::EndJob() {
   StartDeadline();
   {
     const PipeSignalHeld held;
-    cupsFinishDestDocument(http_, dest_, info_);
+    cups_->cupsFinishDestDocument(http_, dest_, info_);
   }
   jobs_.Ended();
   Disconnect();
@@ -252,11 +263,11 @@ void CupsPrinter::EndJob() {
 // Gives up the job being written, or the one created without its document
 // (which would wait for ever), and the connection: the next byte starts afresh.
 int CupsPrinter::Fail(CupsStage stage, int created_job_id) {
-  const CupsFailure failure{DeadlinePassed() ? CupsStage::Deadline : stage, cupsLastError(),
-                            http_ != nullptr ? httpError(http_) : errno};
+  const CupsFailure failure{DeadlinePassed() ? CupsStage::Deadline : stage, cups_->cupsLastError(),
+                            http_ != nullptr ? cups_->httpError(http_) : errno};
   if (created_job_id != 0 && failure.stage != CupsStage::Deadline) {
     const PipeSignalHeld held;
-    cupsCancelDestJob(http_, dest_, created_job_id);
+    cups_->cupsCancelDestJob(http_, dest_, created_job_id);
   }
   jobs_.Ended();
   Disconnect();
@@ -264,9 +275,9 @@ int CupsPrinter::Fail(CupsStage stage, int created_job_id) {
 }
 
 void CupsPrinter::Disconnect() {
-  if (info_ != nullptr) cupsFreeDestInfo(info_);
-  if (dest_ != nullptr) cupsFreeDests(1, dest_);
-  if (http_ != nullptr) httpClose(http_);
+  if (info_ != nullptr) cups_->cupsFreeDestInfo(info_);
+  if (dest_ != nullptr) cups_->cupsFreeDests(1, dest_);
+  if (http_ != nullptr) cups_->httpClose(http_);
   info_ = nullptr;
   dest_ = nullptr;
   http_ = nullptr;

@@ -1,7 +1,8 @@
 // A CUPS destination standing for "LPT1": the bytes printed become jobs of
 // plain UTF-8 text, cut into jobs as PrintJobs decides, and each failure of
 // finding the destination, creating a job or writing to it comes back as
-// the number of the run-time error that the program raises for it. What
+// the number of the run-time error that the program raises for it (libcups
+// itself is loaded on first use, and its absence is one more failure). What
 // goes wrong after a job has been handed over is CUPS's to report.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "pc/print_jobs.h"
+#include "platform/terminal/printer/cups_library.h"
 #include "platform/terminal/printer/lpt_device.h"
 #include "platform/terminal/printer/printer_device.h"
 
@@ -21,6 +23,7 @@ inline constexpr const char* kCupsJobName = "TAVO";
 
 // Where a print to CUPS went wrong.
 enum class CupsStage : uint8_t {
+  Library,   // libcups cannot be loaded, or lacks a function
   Connect,   // no connection to the scheduler
   Lookup,    // finding the destination
   Stopped,   // the destination is stopped or does not accept jobs
@@ -81,6 +84,7 @@ class CupsPrinter final : public LptDevice {
   bool DeadlinePassed() const;
   static int KeepWaiting(http_t* http, void* self);
 
+  const CupsLibrary* cups_;  // nullptr without libcups: every use fails
   std::string destination_;
   std::string instance_;
   int deadline_ms_;

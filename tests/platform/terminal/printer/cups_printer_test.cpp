@@ -85,6 +85,8 @@ struct CupsFailureCase {
 void PrintTo(const CupsFailureCase& c, std::ostream* out) { *out << c.name; }
 
 const CupsFailureCase kCupsFailureCases[] = {
+    {"NoLibrary", {CupsStage::Library, IPP_STATUS_OK, 0}, 68},
+    {"NoLibraryWhateverTheStatus", {CupsStage::Library, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ECONNREFUSED}, 68},
     {"NoConnection", {CupsStage::Connect, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ECONNREFUSED}, 24},
     {"NoSocket", {CupsStage::Connect, IPP_STATUS_OK, ENOENT}, 24},
     {"NoAnswerInTime", {CupsStage::Deadline, IPP_STATUS_ERROR_INTERNAL, ETIMEDOUT}, 24},
