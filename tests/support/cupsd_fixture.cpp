@@ -9,14 +9,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "support/system_tool.h"
 
 namespace tavo::cups_test {
 namespace {
@@ -35,23 +38,10 @@ std::string ReadAll(const std::string& path) {
   return content.str();
 }
 
-// Where CUPS keeps its programs: the scheduler and its administration tools
-// are in sbin, which an ordinary user's PATH lacks.
-constexpr auto kCupsToolDirectories = std::to_array<const char*>({"/usr/sbin/", "/usr/bin/"});
-
-// The full path of a CUPS program, or its name when none is found.
-std::string ToolPath(const std::string& name) {
-  for (const char* directory : kCupsToolDirectories) {
-    const std::string path = directory + name;
-    if (::access(path.c_str(), X_OK) == 0) return path;
-  }
-  return name;
-}
-
-// Starts a program with its output in a log file; the child dies with the test.
+// Starts a program, named by its full path, with its output in a log file;
+// the child dies with the test.
 pid_t Spawn(const std::vector<std::string>& arguments, const std::string& log_path,
             const std::vector<std::pair<std::string, std::string>>& environment) {
-  const std::string program = ToolPath(arguments.front());
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -64,7 +54,9 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::string& log_pa
   ::dup2(null, STDIN_FILENO);
   ::dup2(log, STDOUT_FILENO);
   ::dup2(log, STDERR_FILENO);
-  ::execv(program.c_str(), argv.data());
+  ::execv(argv[0], argv.data());
+  const std::string failure = "cannot run " + arguments.front() + ": " + std::strerror(errno) + "\n";
+  (void)!::write(STDERR_FILENO, failure.data(), failure.size());
   ::_exit(127);
 }
 
@@ -133,7 +125,12 @@ bool Cupsd::WriteConfiguration() {
 
 bool Cupsd::Start() {
   if (!error_.empty()) return false;
-  pid_ = Spawn({"cupsd", "-f", "-c", directory_ + "/cupsd.conf", "-s", directory_ + "/cups-files.conf"},
+  const test::SystemToolPath cupsd = test::FindSystemTool("cupsd");
+  if (cupsd.path.empty()) {
+    error_ = cupsd.error;
+    return false;
+  }
+  pid_ = Spawn({cupsd.path, "-f", "-c", directory_ + "/cupsd.conf", "-s", directory_ + "/cups-files.conf"},
                directory_ + "/cupsd.out", {});
   const auto until = std::chrono::steady_clock::now() + kStartTimeout;
   while (!Answers()) {
@@ -186,9 +183,19 @@ void Cupsd::Thaw() {
 bool Cupsd::Command(const std::vector<std::string>& arguments) {
   const std::string log = directory_ + "/command.out";
   std::remove(log.c_str());
-  const pid_t pid = Spawn(arguments, log, {{"CUPS_SERVER", socket_}, {"CUPS_SERVERROOT", directory_}});
+  const test::SystemToolPath tool = test::FindSystemTool(arguments.front());
+  if (tool.path.empty()) {
+    error_ = tool.error;
+    return false;
+  }
+  std::vector<std::string> command = arguments;
+  command.front() = tool.path;
+  const pid_t pid = Spawn(command, log, {{"CUPS_SERVER", socket_}, {"CUPS_SERVERROOT", directory_}});
   int status = 0;
-  if (pid < 0 || !WaitForExit(pid, kStartTimeout, status)) return false;
+  if (pid < 0 || !WaitForExit(pid, kStartTimeout, status)) {
+    error_ = arguments.front() + " did not end";
+    return false;
+  }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   error_ = arguments.front() + " failed: " + ReadAll(log);
   return false;
