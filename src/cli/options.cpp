@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -8,12 +10,13 @@
 namespace tavo {
 namespace {
 
-constexpr std::string_view kHelpOption = "--help";
-constexpr std::string_view kVersionOption = "--version";
+// Each option in its long and its short form, as GNU tools spell them.
+constexpr auto kHelpOptions = std::to_array<std::string_view>({"--help", "-h"});
+constexpr auto kVersionOptions = std::to_array<std::string_view>({"--version", "-V"});
 
 // Kept in step with the manual page, which says the same at more length.
 constexpr std::string_view kUsage =
-    "Usage: tavo [--help | --version]\n"
+    "Usage: tavo [-h | --help | -V | --version]\n"
     "\n"
     "TAVO works out what the electricity used by one appliance costs. Type its\n"
     "power in watts and its hours of use: it shows the energy in kilowatt-hours\n"
@@ -22,8 +25,8 @@ constexpr std::string_view kUsage =
     "screen; the terminal must use UTF-8 and have at least 80x24 cells.\n"
     "\n"
     "Options:\n"
-    "  --help     print this text and end\n"
-    "  --version  print the version and end\n"
+    "  -h, --help     print this text and end\n"
+    "  -V, --version  print the version and end\n"
     "\n"
     "Keys:\n"
     "  main menu     1 cost, 2 tariff (not available), 3 information, 4 or Esc end\n"
@@ -61,6 +64,10 @@ constexpr std::string_view kUsage =
 // move the cursor or change the terminal's modes on its way to the user.
 bool Shown(unsigned char byte) { return byte >= 0x20 && byte < 0x7f; }
 
+bool IsOneOf(std::string_view argument, std::span<const std::string_view> options) {
+  return std::find(options.begin(), options.end(), argument) != options.end();
+}
+
 // Writes the whole text to standard output; false when it did not all go.
 bool WriteOut(std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
@@ -71,9 +78,9 @@ bool WriteOut(std::string_view text) {
 OptionDecision DecideOptions(std::span<const std::string_view> arguments) {
   OptionDecision decision;
   for (const std::string_view argument : arguments) {
-    if (argument == kHelpOption) {
+    if (IsOneOf(argument, kHelpOptions)) {
       decision.action = OptionAction::Help;
-    } else if (argument == kVersionOption) {
+    } else if (IsOneOf(argument, kVersionOptions)) {
       if (decision.action != OptionAction::Help) decision.action = OptionAction::Version;
     } else {
       return OptionDecision{OptionAction::Refuse, argument};

@@ -1,5 +1,5 @@
 // The command line: no argument runs the program; --help and --version
-// answer on standard output and end; anything else is refused before the
+// (-h and -V) answer on standard output and end; anything else is refused before the
 // terminal is touched.
 #pragma once
 
@@ -16,8 +16,8 @@ inline constexpr int kExitWriteFailed = 1;   // the answer could not be written
 
 enum class OptionAction {
   Run,      // no argument: the program starts
-  Help,     // --help
-  Version,  // --version
+  Help,     // --help or -h
+  Version,  // --version or -V
   Refuse,   // anything else
 };
 

@@ -1,5 +1,5 @@
 // The command line: the decision as a table, the texts, and the built
-// program answering --help, --version and a wrong argument in a terminal.
+// program answering --help, --version, -h, -V and a wrong argument in a terminal.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "support/case_name.h"
 #include "support/pty_harness.h"
 
 namespace tavo {
@@ -29,7 +30,8 @@ struct DecisionCase {
   OptionAction action;
   std::string_view refused;
 };
-void PrintTo(const DecisionCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const DecisionCase& c) { return c.name; }
+void PrintTo(const DecisionCase& c, std::ostream* out) { *out << Name(c); }
 
 class OptionDecisionTable : public testing::TestWithParam<DecisionCase> {};
 
@@ -49,7 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
                     DecisionCase{"HelpBeforeVersion", {"--help", "--version"}, OptionAction::Help, ""},
                     DecisionCase{"HelpAfterVersion", {"--version", "--help"}, OptionAction::Help, ""},
                     DecisionCase{"Unknown", {"--bogus"}, OptionAction::Refuse, "--bogus"},
-                    DecisionCase{"ShortHelp", {"-h"}, OptionAction::Refuse, "-h"},
+                    DecisionCase{"ShortHelp", {"-h"}, OptionAction::Help, ""},
+                    DecisionCase{"ShortVersion", {"-V"}, OptionAction::Version, ""},
+                    DecisionCase{"ShortHelpAfterShortVersion", {"-V", "-h"}, OptionAction::Help, ""},
+                    DecisionCase{"ShortVersionAfterLongHelp", {"--help", "-V"}, OptionAction::Help, ""},
+                    DecisionCase{"ShortOptionsTogether", {"-hV"}, OptionAction::Refuse, "-hV"},
+                    DecisionCase{"LowerCaseV", {"-v"}, OptionAction::Refuse, "-v"},
+                    DecisionCase{"UpperCaseH", {"-H"}, OptionAction::Refuse, "-H"},
+                    DecisionCase{"LongNameWithOneDash", {"-help"}, OptionAction::Refuse, "-help"},
+                    DecisionCase{"UnknownAfterShortHelp", {"-h", "z"}, OptionAction::Refuse, "z"},
                     DecisionCase{"Abbreviation", {"--he"}, OptionAction::Refuse, "--he"},
                     DecisionCase{"WithValue", {"--help=yes"}, OptionAction::Refuse, "--help=yes"},
                     DecisionCase{"UpperCase", {"--HELP"}, OptionAction::Refuse, "--HELP"},
@@ -59,14 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
                     DecisionCase{"UnknownAfterHelp", {"--help", "x"}, OptionAction::Refuse, "x"},
                     DecisionCase{"UnknownBeforeVersion", {"y", "--version"}, OptionAction::Refuse, "y"},
                     DecisionCase{"FirstUnknownNamed", {"a", "b"}, OptionAction::Refuse, "a"}),
-    [](const testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
+    CaseName<DecisionCase>);
 
 struct RefusalCase {
   const char* name;
   std::string_view argument;
   std::string_view shown;
 };
-void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const RefusalCase& c) { return c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << Name(c); }
 
 class OptionRefusalText : public testing::TestWithParam<RefusalCase> {};
 
@@ -81,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"Escape", "\x1b[2J", "\\x1B[2J"}, RefusalCase{"LineBreak", "a\nb\r", "a\\x0Ab\\x0D"},
                     RefusalCase{"Delete", "\x7f", "\\x7F"}, RefusalCase{"Utf8", "\xc3\xa8", "\\xC3\\xA8"},
                     RefusalCase{"C1Control", "\xc2\x9b", "\\xC2\\x9B"}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+    CaseName<RefusalCase>);
 
 TEST(OptionTexts, VersionIsTheProjectVersionOnOneLine) { EXPECT_EQ(VersionText(), "TAVO 3.0 (3.0.0)\n"); }
 
@@ -94,8 +105,8 @@ TEST(OptionTexts, UsageFitsEightyColumnsAndNamesWhatItMust) {
     EXPECT_LE(line.size(), 79u) << line;
     for (const char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "not plain ASCII: " << line;
   }
-  EXPECT_EQ(usage.rfind("Usage: tavo [--help | --version]\n", 0), 0u);
-  for (const char* word : {"--help", "--version", "Esc", "Ctrl+PrtSc", "Pause", "TAVO_LPT1", "cups:NAME", "cups:",
+  EXPECT_EQ(usage.rfind("Usage: tavo [-h | --help | -V | --version]\n", 0), 0u);
+  for (const char* word : {"-h, --help", "-V, --version", "Esc", "Ctrl+PrtSc", "Pause", "TAVO_LPT1", "cups:NAME", "cups:",
                            "/dev/lp0", "\"Periferica non disponibile\"", "COLORTERM", "truecolor", "24bit", "62",
                            "130", "255", "R6000", "R6002"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
@@ -122,7 +133,8 @@ struct CommandLineCase {
   std::string stdout_bytes;    // what arrives on standard output, a pipe
   std::string terminal_bytes;  // what the terminal gets: standard error
 };
-void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const CommandLineCase& c) { return c.name; }
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << Name(c); }
 
 class BinaryCommandLine : public testing::TestWithParam<CommandLineCase> {};
 
@@ -147,13 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
     Binary, BinaryCommandLine,
     testing::Values(CommandLineCase{"Help", {"--help"}, 0, std::string(UsageText()), ""},
                     CommandLineCase{"Version", {"--version"}, 0, "TAVO 3.0 (3.0.0)\n", ""},
+                    CommandLineCase{"ShortHelp", {"-h"}, 0, std::string(UsageText()), ""},
+                    CommandLineCase{"ShortVersion", {"-V"}, 0, "TAVO 3.0 (3.0.0)\n", ""},
                     CommandLineCase{"Unknown", {"--bogus"}, kExitUsage, "", RefusalText("--bogus")},
                     CommandLineCase{"Operand", {"1000"}, kExitUsage, "", RefusalText("1000")},
                     CommandLineCase{"EscapeInArgument", {"\x1b[31m"}, kExitUsage, "", RefusalText("\x1b[31m")}),
-    [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+    CaseName<CommandLineCase>);
 
 TEST(BinaryCommandLineOutput, AnswerThatCannotBeWrittenEndsWithOne) {
-  for (const char* option : {"--help", "--version"}) {
+  for (const char* option : {"--help", "--version", "-h", "-V"}) {
     const std::string command = std::string("'") + TAVO_BINARY + "' " + option + " >/dev/full";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << command;
