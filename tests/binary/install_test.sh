@@ -1,21 +1,46 @@
 #!/bin/bash
-# Installs the built program the ways a user does and checks what lands:
-#   install_test.sh prefix BUILD VERSION   cmake --install into a temporary prefix
-#   install_test.sh manual BUILD VERSION   the manual page, rendered with warnings on
-#   install_test.sh deb    BUILD VERSION   the Debian package, built and installed
-#                                          into a scratch root by dpkg
+# Installs the built program the ways a user does, and packages it the way
+# Debian does, and checks what lands:
+#   install_test.sh prefix       BUILD VERSION SOURCE  cmake --install into a temporary prefix
+#   install_test.sh manual       BUILD VERSION SOURCE  the manual page, rendered with warnings on
+#   install_test.sh package      BUILD VERSION SOURCE  make deb in two copies of the source, in
+#                                                      two directories (BUILD/package-test)
+#   install_test.sh reproducible BUILD VERSION SOURCE  the two packages are byte for byte the same
+#   install_test.sh lintian      BUILD VERSION SOURCE  lintian finds no error and no warning
+#   install_test.sh deb          BUILD VERSION SOURCE  the package's fields, and its files as dpkg
+#                                                      installs them into a scratch root
 set -u
 
 check=$1
 build=$2
 version=$3
+source=$4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
+# The two package builds, and the package the later checks look at.
+packages=$build/package-test
+first_copy=$packages/one/tavo
+second_copy=$packages/a-second-and-longer-path/to/the/tavo-source
 
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
+}
+
+# Makes sure that the system tools a check runs are installed, looking for
+# them where Debian puts them (tests/support/system_tool), and puts their
+# directories at the end of PATH: a user's PATH has no /usr/sbin. A missing
+# tool fails the check, named with its package.
+needs() {
+  local paths path
+  paths=$("$source/tests/support/system_tool" "$@") || { fail "a tool this check needs is missing"; return 1; }
+  for path in $paths; do
+    case ":$PATH:" in
+      *":${path%/*}:"*) ;;
+      *) PATH=$PATH:${path%/*} ;;
+    esac
+  done
 }
 
 # The program's answer to --version: "TAVO <major>.<minor> (<version>)".
@@ -33,6 +58,7 @@ files_under() {
 }
 
 check_prefix() {
+  needs cmake || return
   local prefix=$scratch/prefix
   cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || {
     cat "$scratch/install.log" >&2
@@ -55,6 +81,7 @@ render_cleanly() {
 }
 
 check_manual() {
+  needs groff lexgrog || return
   local page=$build/man/tavo.1
   [ -f "$page" ] || { fail "no $page"; return; }
   render_cleanly "$page"
@@ -69,14 +96,96 @@ check_manual() {
   done
   local word
   for word in TAVO_LPT1 cups:NAME CUPS_SERVER COLORTERM TERM /dev/lp0 /dev/usb/lp0 130 255 \
-      "Periferica non disponibile" --help --version; do
+      "Periferica non disponibile" --help --version -h -V; do
     grep -qF -- "$word" <<<"$flowing" || fail "the page does not mention $word"
   done
   grep -qF "TAVO $version" <<<"$text" || fail "the page does not carry version $version"
+  # The terminals with the kitty keyboard protocol: one list, the same in the README.
+  local page_terminals readme_terminals
+  page_terminals=$(grep -o 'kitty keyboard protocol ([^)]*)' <<<"$flowing")
+  readme_terminals=$(tr -s ' \n' '  ' <"$source/README.md" | tr -d '`' | grep -o 'kitty keyboard protocol ([^)]*)')
+  [ "$(wc -l <<<"$page_terminals")" = 1 ] && [ -n "$page_terminals" ] ||
+    fail "the page lists the kitty keyboard terminals not once: '$page_terminals'"
+  [ "$page_terminals" = "$readme_terminals" ] ||
+    fail "the page and the README list other terminals:"$'\n'"$page_terminals"$'\n'"$readme_terminals"
   # whatis and apropos read the NAME line through lexgrog.
   local whatis
   whatis=$(lexgrog "$page" 2>&1)
   [[ "$whatis" == *'"tavo - '* ]] || fail "lexgrog reads no NAME line: $whatis"
+}
+
+# A copy of the source, as a packager has it: without git's files, build
+# directories and what an earlier package build left.
+copy_source() {
+  local to=$1 excludes=(--exclude=./.git --exclude=./build --exclude='./build-*' --exclude='./obj-*'
+      --exclude=./debian/tavo --exclude=./debian/.debhelper --exclude=./debian/files
+      --exclude='./debian/*.substvars' --exclude=./debian/debhelper-build-stamp)
+  local real_build real_source
+  real_build=$(realpath "$build")
+  real_source=$(realpath "$source")
+  [[ "$real_build" == "$real_source"/* ]] && excludes+=("--exclude=./${real_build#"$real_source"/}")
+  mkdir -p "$to" && tar -C "$source" "${excludes[@]}" -cf - . | tar -C "$to" -xf -
+}
+
+# make deb in a copy of the source; the package must land in the copy's build/.
+build_copy() {
+  local copy=$1 log=$2
+  copy_source "$copy" || { fail "cannot copy the source to $copy"; return; }
+  (cd "$copy" && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make deb DEB_JOBS=4) >"$log" 2>&1 || {
+    tail -n 40 "$log" >&2
+    fail "make deb failed in $copy (log: $log)"
+    return
+  }
+  [ -f "$copy/build/$(deb_name)" ] || fail "make deb left no build/$(deb_name) in $copy: $(ls "$copy/build")"
+}
+
+deb_name() { echo "tavo_${version}_$(dpkg --print-architecture).deb"; }
+
+# Two builds of the same source in two directories, the second also with
+# another umask and time zone; each from a fresh copy.
+check_package() {
+  needs dpkg dpkg-buildpackage dpkg-checkbuilddeps dh || return
+  rm -rf "$packages"
+  mkdir -p "$packages"
+  build_copy "$first_copy" "$packages/one.log"
+  (
+    umask 0002
+    export TZ=Pacific/Kiritimati
+    build_copy "$second_copy" "$packages/two.log"
+    [ "$failures" = 0 ]
+  ) || failures=$((failures + 1))
+}
+
+# The package that make deb left in a copy; a failure when there is none.
+built_package() {
+  deb=$1/build/$(deb_name)
+  [ -f "$deb" ] || { fail "no $deb: Package.build failed"; return 1; }
+}
+
+# Byte for byte the same; otherwise which members and files differ.
+check_reproducible() {
+  needs dpkg-deb cmp || return
+  local deb one two
+  built_package "$first_copy" && one=$deb || return
+  built_package "$second_copy" && two=$deb || return
+  cmp -s "$one" "$two" && return
+  fail "the two builds differ: $one and $two"
+  diff <(dpkg-deb -I "$one") <(dpkg-deb -I "$two") >&2
+  diff <(dpkg-deb -c "$one") <(dpkg-deb -c "$two") >&2
+  mkdir -p "$scratch/one" "$scratch/two"
+  dpkg-deb -x "$one" "$scratch/one" && dpkg-deb -x "$two" "$scratch/two" && diff -r "$scratch/one" "$scratch/two" >&2
+}
+
+# Every error and warning fails, pedantic notes and information do not.
+check_lintian() {
+  needs lintian || return
+  local deb report
+  built_package "$first_copy" || return
+  report=$(lintian --fail-on error,warning --no-cfg "$deb" 2>&1)
+  local status=$?
+  echo "$report"
+  [ "$status" = 0 ] || fail "lintian ended with $status"
+  grep -q '^[EW]: ' <<<"$report" && fail "lintian reports errors or warnings"
 }
 
 # The packages that hold the libraries the binary names itself (its NEEDED
@@ -92,17 +201,27 @@ needed_packages() {
   done | sort -u
 }
 
+# Debian's hardening as dpkg-buildflags gives it: PIE, full RELRO with
+# bind-now, the stack protector and the fortified functions, no .comment.
+check_hardening() {
+  local binary=$1 dynamic
+  dynamic=$(readelf -d "$binary")
+  grep -q 'FLAGS_1.*PIE' <<<"$dynamic" || fail "$binary is not PIE"
+  grep -q 'BIND_NOW' <<<"$dynamic" || fail "$binary is not linked with bind-now"
+  readelf -l "$binary" | grep -q GNU_RELRO || fail "$binary has no RELRO segment"
+  local symbols
+  symbols=$(objdump -T "$binary")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$binary is built without the stack protector"
+  grep -q '__[a-z]*_chk\b' <<<"$symbols" || fail "$binary calls no fortified function"
+  readelf -S "$binary" | grep -q '\.comment' && fail "$binary keeps a .comment section"
+  readelf -S "$binary" | grep -q '\.debug_info' && fail "$binary is not stripped"
+}
+
 check_deb() {
-  local out=$scratch/package
-  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$scratch/cpack.log" 2>&1 || {
-    cat "$scratch/cpack.log" >&2
-    fail "cpack failed"
-    return
-  }
-  local arch deb
+  needs dpkg dpkg-deb objdump readelf ldconfig start-stop-daemon groff || return
+  local deb arch
+  built_package "$first_copy" || return
   arch=$(dpkg --print-architecture)
-  deb=$out/tavo_${version}_${arch}.deb
-  [ -f "$deb" ] || { fail "no $deb; cpack made: $(ls "$out")"; return; }
 
   local field
   for field in Package Version Architecture Maintainer Section Priority Description Depends; do
@@ -110,6 +229,8 @@ check_deb() {
   done
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is $(dpkg-deb -f "$deb" Version)"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "Architecture is not $arch"
+  [ "$(dpkg-deb -f "$deb" Recommends)" = fonts-dejavu-core ] ||
+    fail "Recommends is '$(dpkg-deb -f "$deb" Recommends)'"
   # A one-line synopsis, then the long description, each of its lines
   # indented by exactly one blank.
   local description
@@ -119,35 +240,41 @@ check_deb() {
   [ "$(sed -n 2p <<<"$description" | sed 's/^ //')" != "$(head -n 1 <<<"$description")" ] ||
     fail "the synopsis is repeated"
 
-  local depends needed package
-  depends=$(dpkg-deb -f "$deb" Depends)
-  needed=$(needed_packages "$build/tavo")
-  [ -n "$needed" ] || fail "no package found for the libraries of $build/tavo"
-  for package in $needed; do
-    [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
-      fail "Depends ($depends) lacks $package"
-  done
-
   # dpkg itself installs it into an empty root of its own.
   local root=$scratch/root
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
   : >"$root/var/lib/dpkg/status"
   dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless --log=/dev/null \
       -i "$deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -i failed"; return; }
-  local expected=$'usr/bin/tavo\nusr/share/man/man1/tavo.1.gz'
+  local expected=$'usr/bin/tavo\nusr/share/doc/tavo/changelog.gz\nusr/share/doc/tavo/copyright\nusr/share/man/man1/tavo.1.gz'
   local actual
   actual=$(files_under "$root/usr")
   actual=$(sed 's|^|usr/|' <<<"$actual")
   [ "$actual" = "$expected" ] || fail "packaged files:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
-  expect_version "$root/usr/bin/tavo"
-  readelf -S "$root/usr/bin/tavo" | grep -q '\.debug_info' && fail "the packaged binary is not stripped"
+  local binary=$root/usr/bin/tavo
+  expect_version "$binary"
+  check_hardening "$binary"
   zcat "$root/usr/share/man/man1/tavo.1.gz" >"$scratch/tavo.1"
   render_cleanly "$scratch/tavo.1"
+  grep -q '^License: Expat' "$root/usr/share/doc/tavo/copyright" || fail "the copyright file names no Expat (MIT) licence"
+
+  # The libraries the binary links come from the shared-library scan; the
+  # CUPS library is named too, since the program may load it itself.
+  local depends needed package
+  depends=$(dpkg-deb -f "$deb" Depends)
+  needed=$( (needed_packages "$binary"; echo libcups2) | sort -u)
+  for package in $needed; do
+    [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
+      fail "Depends ($depends) lacks $package"
+  done
 }
 
 case $check in
   prefix) check_prefix ;;
   manual) check_manual ;;
+  package) check_package ;;
+  reproducible) check_reproducible ;;
+  lintian) check_lintian ;;
   deb) check_deb ;;
   *) fail "unknown check $check" ;;
 esac
