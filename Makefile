@@ -1,51 +1,113 @@
 # make        builds build/tavo
 # make run    builds it and starts it
 # make test   builds everything and runs every test
-# make bench  builds and runs the benchmarks
+# make test-as-user  the same as an ordinary user with a plain PATH (run as root)
+# make bench  builds and runs the benchmarks (build/docs/PERFORMANCE.md)
 # make deb    builds the Debian package build/tavo_<version>_<arch>.deb
-# make screenshots  draws the README's pictures of the screens again (docs/*.png)
+# make screenshots  draws the README's pictures of the screens (build/docs/*.png)
+# make docs   the same two into docs/, the files the README shows
 # make clang-test   builds with clang++ and runs every test (build-clang)
 # make sanitize     builds with ASan + UBSan and runs every test (build-sanitize)
 # make fuzz         runs each libFuzzer target FUZZ_SECONDS (build-fuzz)
 # make soak         the random-key soak of the built program, SOAK_SECONDS long
 
 BUILD   ?= build
-DEBS    := cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libbenchmark-dev \
-           dpkg-dev groff-base man-db cups cups-client libcups2-dev \
-           clang libclang-rt-14-dev libncurses-dev strace
 CMAKE_FLAGS ?=
-# Only for make screenshots: zlib for the PNG files, and the VGA console font.
+# Where make bench and make screenshots write; make docs passes docs.
+DOCS    ?= $(BUILD)/docs
+# How many jobs dpkg-buildpackage runs (a number or auto).
+DEB_JOBS ?= auto
+
+# The Debian packages each target needs; tools/deps.sh installs the missing
+# ones as root, or says how to.
+# Building and running the program.
+BUILD_DEBS := cmake ninja-build g++ libcups2-dev
+# Building the tests and their harnesses (also the benchmarks, the soak and
+# the screenshots, which use them).
+TEST_BUILD_DEBS := pkg-config libgtest-dev libvterm-dev
+# Running the tests: a CUPS scheduler and its commands, groff and lexgrog
+# for the manual page, the package build and lintian, a real xterm on a
+# virtual X display.
+TEST_DEBS := cups cups-client groff-base man-db dpkg-dev debhelper lintian xterm xvfb xdotool
+# make deb: dpkg-buildpackage and debhelper (debian/control names the rest).
+DEB_DEBS := dpkg-dev debhelper
+# The checking builds: clang++ 14, its sanitizer runtimes and libFuzzer.
+CHECK_DEBS := clang libclang-rt-14-dev
+# The benchmarks: Google Benchmark, the ncurses program they compare frames
+# with, strace to count write calls.
+BENCH_DEBS := libbenchmark-dev libncurses-dev strace
+# The screenshots: zlib for the PNG files, and the VGA console font.
 SHOT_DEBS := zlib1g-dev console-setup-linux
 SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
 
-.PHONY: all run test bench deb screenshots deps clean clang-test sanitize fuzz soak
+.PHONY: all run test test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
+        deps-build deps-test-build deps-test deps-deb deps-check deps-bench deps-screenshots
 
-all: $(BUILD)/build.ninja
+deps-build:
+	@tools/deps.sh $(BUILD_DEBS)
+deps-test-build:
+	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS)
+deps-test:
+	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(TEST_DEBS)
+deps-deb:
+	@tools/deps.sh $(BUILD_DEBS) $(DEB_DEBS)
+deps-check:
+	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(TEST_DEBS) $(CHECK_DEBS)
+deps-bench:
+	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(BENCH_DEBS)
+deps-screenshots:
+	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(SHOT_DEBS)
+
+# BUILD is configured without the tests until a target that needs them
+# turns them on there (once; CMake keeps the setting).
+CONFIGURE_PROGRAM = test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=OFF $(CMAKE_FLAGS)
+CONFIGURE_TESTS = { test -f $(BUILD)/build.ninja && grep -qsx 'TAVO_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt; } || \
+                  cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=ON $(CMAKE_FLAGS)
+
+all: | deps-build
+	$(CONFIGURE_PROGRAM)
 	cmake --build $(BUILD) --target tavo
 
 run: all
 	./$(BUILD)/tavo
 
-test: $(BUILD)/build.ninja
+test: | deps-test
+	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
 
-# Also writes the figures into docs/PERFORMANCE.md.
-bench: $(BUILD)/build.ninja
-	cmake --build $(BUILD)
-	mkdir -p docs
-	./$(BUILD)/tavo_bench --doc docs/PERFORMANCE.md
+# The whole suite once more as an ordinary user, with PATH=/usr/local/bin:/usr/bin:/bin.
+test-as-user: | deps-test
+	tools/test-as-user CMAKE_FLAGS="$(CMAKE_FLAGS)"
 
-deb: $(BUILD)/build.ninja
+bench: | deps-bench
+	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD)
-	cd $(BUILD) && cpack -G DEB
+	mkdir -p $(DOCS)
+	./$(BUILD)/tavo_bench --doc $(DOCS)/PERFORMANCE.md
+
+# dpkg-buildpackage writes into the parent directory: the package and its
+# records are moved into BUILD. -tc cleans the tree afterwards.
+deb: | deps-deb
+	dpkg-buildpackage -b -us -uc -tc --jobs=$(DEB_JOBS)
+	mkdir -p $(BUILD)
+	version=$$(dpkg-parsechangelog -S Version) && arch=$$(dpkg-architecture -qDEB_HOST_ARCH) && \
+	for file in tavo_$${version}_$$arch.deb tavo-dbgsym_$${version}_$$arch.deb \
+	    tavo_$${version}_$$arch.buildinfo tavo_$${version}_$$arch.changes; do \
+	  mv ../$$file $(BUILD)/ || exit 1; \
+	done
 
 # Configures again, so that a zlib installed just now is found.
-screenshots: $(BUILD)/build.ninja
-	$(MAKE) deps DEBS="$(DEBS) $(SHOT_DEBS)"
-	cmake -S . -B $(BUILD)
+screenshots: | deps-screenshots
+	cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) --target tavo_screenshots
-	./$(BUILD)/tavo_screenshots $(SHOT_FONT) docs
+	mkdir -p $(DOCS)
+	./$(BUILD)/tavo_screenshots $(SHOT_FONT) $(DOCS)
+
+# The README's pictures and docs/PERFORMANCE.md, made again in place.
+docs:
+	$(MAKE) screenshots DOCS=docs
+	$(MAKE) bench DOCS=docs
 
 # --- Checking builds, each in its own directory -------------------------
 CLANG_BUILD    ?= build-clang
@@ -59,16 +121,16 @@ SOAK_SEED      ?= 1
 export ASAN_OPTIONS  ?= abort_on_error=0:detect_leaks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1
 
-clang-test: | deps
+clang-test: | deps-check
 	$(MAKE) test BUILD=$(CLANG_BUILD) CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)"
 
-sanitize: | deps
+sanitize: | deps-check
 	$(MAKE) test BUILD=$(SANITIZE_BUILD) \
 	  CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++ -DTAVO_SANITIZE=ON $(CMAKE_FLAGS)"
 
 # Each target runs FUZZ_SECONDS from its seeds (tests/fuzz/<target>/) into a
 # scratch corpus; a finding is kept as $(FUZZ_BUILD)/findings/<target>-crash-*.
-fuzz: | deps
+fuzz: | deps-check
 	test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja \
 	  -DCMAKE_CXX_COMPILER=clang++ -DTAVO_FUZZ=ON -DTAVO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets
@@ -82,26 +144,10 @@ fuzz: | deps
 # With a sanitized build (BUILD=build-sanitize) leak checking is off: its
 # check at exit traces the process, which holds back a stop sent meanwhile,
 # and the sanitized test suite checks leaks anyway.
-soak: $(BUILD)/build.ninja
+soak: | deps-test-build
+	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD) --target tavo_soak
 	ASAN_OPTIONS=detect_leaks=0 ./$(BUILD)/tavo_soak --seconds $(SOAK_SECONDS) --seed $(SOAK_SEED)
-
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
-
-# Installs the Debian packages that are missing (as root), or says how to.
-deps:
-	@missing=""; for p in $(DEBS); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "Installing:$$missing"; \
-	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
-	  else \
-	    echo "Missing packages. Run: sudo apt-get install -y$$missing"; exit 1; \
-	  fi; \
-	fi
 
 clean:
 	rm -rf $(BUILD) $(CLANG_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
