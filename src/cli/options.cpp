@@ -36,7 +36,7 @@ constexpr std::string_view kUsage =
     "  printer error any key returns to the home screen\n"
     "  typing a number: digits, Enter, Left, Right, Home, End, Ctrl+Left,\n"
     "      Ctrl+Right, Backspace, Delete, Ctrl+End, Esc (clear), Insert, Tab,\n"
-    "      Ctrl+T (key labels), Ctrl+C or Ctrl+Break (end at once)\n"
+    "      Ctrl+T (key labels), Ctrl+C or Ctrl+Break (end, after one more key)\n"
     "  anywhere      Ctrl+PrtSc echoes the screen to the printer, Pause pauses\n"
     "\n"
     "Environment:\n"
