@@ -25,12 +25,13 @@ BUILD_DEBS := cmake ninja-build g++ libcups2-dev
 # Building the tests and their harnesses (also the benchmarks, the soak and
 # the screenshots, which use them).
 TEST_BUILD_DEBS := pkg-config libgtest-dev libvterm-dev
+# make deb: dpkg-buildpackage, debhelper, and build-essential, which
+# dpkg-checkbuilddeps requires besides what debian/control names.
+DEB_DEBS := build-essential dpkg-dev debhelper
 # Running the tests: a CUPS scheduler and its commands, groff and lexgrog
-# for the manual page, the package build and lintian, a real xterm on a
-# virtual X display.
-TEST_DEBS := cups cups-client groff-base man-db dpkg-dev debhelper lintian xterm xvfb xdotool
-# make deb: dpkg-buildpackage and debhelper (debian/control names the rest).
-DEB_DEBS := dpkg-dev debhelper
+# for the manual page, make deb and lintian for the package, a real xterm
+# on a virtual X display.
+TEST_DEBS := cups cups-client groff-base man-db $(DEB_DEBS) lintian xterm xvfb xdotool
 # The checking builds: clang++ 14, its sanitizer runtimes and libFuzzer.
 CHECK_DEBS := clang libclang-rt-14-dev
 # The benchmarks: Google Benchmark, the ncurses program they compare frames
@@ -40,6 +41,7 @@ BENCH_DEBS := libbenchmark-dev libncurses-dev strace
 SHOT_DEBS := zlib1g-dev console-setup-linux
 SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
 
+.DEFAULT_GOAL := all
 .PHONY: all run test test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
         deps-build deps-test-build deps-test deps-deb deps-check deps-bench deps-screenshots
 
