@@ -144,7 +144,7 @@ deb_name() { echo "tavo_${version}_$(dpkg --print-architecture).deb"; }
 # Two builds of the same source in two directories, the second also with
 # another umask and time zone; each from a fresh copy.
 check_package() {
-  needs dpkg dpkg-buildpackage dpkg-checkbuilddeps dh || return
+  needs make dpkg dpkg-buildpackage dpkg-checkbuilddeps dh || return
   rm -rf "$packages"
   mkdir -p "$packages"
   build_copy "$first_copy" "$packages/one.log"
@@ -164,7 +164,7 @@ built_package() {
 
 # Byte for byte the same; otherwise which members and files differ.
 check_reproducible() {
-  needs dpkg-deb cmp || return
+  needs dpkg-deb cmp diff || return
   local deb one two
   built_package "$first_copy" && one=$deb || return
   built_package "$second_copy" && two=$deb || return
