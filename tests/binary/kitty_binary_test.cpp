@@ -263,6 +263,60 @@ TEST(SilentTerminal, KeyTypedDuringTheQuestionIsKept) {
 }
 
 // ---------------------------------------------------------------------------
+// Real terminals' answers, whatever their length
+
+struct AnswerCase {
+  const char* name;
+  std::string attributes;  // the answer to ESC [ c
+  Answers answers;         // KittyKeyboard: the flags come first
+};
+std::string Name(const AnswerCase& c) { return c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << Name(c); }
+
+class TerminalAnswer : public testing::TestWithParam<AnswerCase> {};
+
+bool NoticeShown(const Session& s) {
+  for (int row = 1; row <= s.rows(); ++row) {
+    const std::string text = s.RowText(row);
+    if (text.find("Opzione non attiva") != std::string::npos || text.find("Scelta errata") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The answer types nothing: the menu waits with no notice and no beep, and
+// the flags are pushed only where the terminal answered them.
+TEST_P(TerminalAnswer, TypesNothingAtTheMenu) {
+  const AnswerCase& c = GetParam();
+  SpawnOptions options;
+  options.answers = c.answers;
+  options.attributes_answer = c.attributes;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  s.Pump(500ms);
+  EXPECT_TRUE(MenuShown(s)) << s.ScreenDump();
+  EXPECT_FALSE(NoticeShown(s)) << s.ScreenDump();
+  EXPECT_EQ(s.bells(), 0);
+  const bool kitty = c.answers == Answers::KittyKeyboard;
+  EXPECT_EQ(s.KeyboardModeLog(), kitty ? std::string(kPushed) : "");
+  s.Send(kitty ? kEscDown : "\x1b");
+  ExpectCleanExit(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalAnswer,
+    testing::Values(AnswerCase{"XtermVt420", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", Answers::Emulator},
+                    AnswerCase{"XtermVt525", "\x1b[?65;1;2;6;9;15;16;17;18;21;22;28c", Answers::Emulator},
+                    AnswerCase{"WindowsTerminal", "\x1b[?61;4;6;7;14;21;22;23;24;28;32;42c", Answers::Emulator},
+                    AnswerCase{"Foot", "\x1b[?62;4;22c", Answers::KittyKeyboard},
+                    AnswerCase{"EveryFeatureWithKitty",
+                               "\x1b[?65;1;2;3;4;6;7;8;9;12;15;16;17;18;19;21;22;23;24;28;29;32;39;42;44;45;46;"
+                               "47;48;49;50;51;52;53;54;55;56;57;58;59;60;61c",
+                               Answers::KittyKeyboard}),
+    CaseName<AnswerCase>);
+
+// ---------------------------------------------------------------------------
 // Terminals where the protocol is not asked for
 
 struct LegacyCase {

@@ -9,8 +9,11 @@
 //  2. The time-out only settles what was open: DecodeFinal agrees with every
 //     answer DecodeKey gives, and itself always answers, taking 1 to all of
 //     the bytes.
-//  3. Waiting is bounded: no prefix longer than kLongestOpenPrefix is open,
-//     so the input buffer cannot grow while bytes keep coming.
+//  3. Only a sequence still coming waits for long: a prefix longer than
+//     kLongestOpenPrefix is open only while it is ESC [ or ESC O (after an
+//     Alt prefix, perhaps) and parameter and intermediate bytes, which the
+//     lone-Esc time-out then settles; a terminal's answer, however long,
+//     is thus read whole.
 //  4. So the chunks do not matter: the keys from feeding the chunks one by
 //     one (decoding after each, as the terminal platform does when bytes come
 //     in time) equal the keys from all the bytes at once.
@@ -29,9 +32,9 @@ namespace {
 
 using fuzz::Check;
 
-// The decoder reads at most 32 bytes of one sequence; an Alt prefix (Esc) and
-// a little slack on top.
-constexpr std::size_t kLongestOpenPrefix = 40;
+// Every other open prefix is short: a UTF-8 character, a Linux console key,
+// Escs and the introducer, with slack on top.
+constexpr std::size_t kLongestOpenPrefix = 8;
 
 bool SameAnswer(const Decoded& a, const Decoded& b) {
   return a.status == b.status && a.consumed == b.consumed && (a.status != DecodeStatus::Key || a.key == b.key);
@@ -39,9 +42,17 @@ bool SameAnswer(const Decoded& a, const Decoded& b) {
 
 bool Answers(const Decoded& decoded) { return decoded.status != DecodeStatus::NeedMore; }
 
-// The decoder reads no further than this into its bytes, so longer prefixes
-// decode as the whole does; checking them would only cost time.
-constexpr std::size_t kLongestPrefixChecked = 2 * kLongestOpenPrefix;
+// Longer prefixes are mostly sequences still coming; checking each of them
+// at every front would only cost time.
+constexpr std::size_t kLongestPrefixChecked = 80;
+
+// ESC [ or ESC O, perhaps after an Alt prefix, then only bytes that can
+// stand inside a control sequence.
+bool SequenceStillComing(std::string_view prefix) {
+  if (prefix.starts_with("\x1b\x1b")) prefix.remove_prefix(1);
+  if (!prefix.starts_with("\x1b[") && !prefix.starts_with("\x1bO")) return false;
+  return std::ranges::all_of(prefix.substr(2), [](char c) { return c >= 0x20 && c <= 0x3F; });
+}
 
 // Properties 1 to 3 at the front of bytes, for every prefix.
 void CheckPrefixes(std::string_view bytes, DecoderOptions options) {
@@ -53,7 +64,7 @@ void CheckPrefixes(std::string_view bytes, DecoderOptions options) {
     Check(Answers(final_part), "DecodeFinal answers");
     Check(final_part.consumed >= 1 && final_part.consumed <= length, "DecodeFinal takes 1 to all bytes");
     if (!Answers(part)) {
-      Check(length <= kLongestOpenPrefix, "an open prefix is short");
+      Check(length <= kLongestOpenPrefix || SequenceStillComing(prefix), "an open prefix is a sequence coming");
       continue;
     }
     Check(part.consumed >= 1 && part.consumed <= length, "an answer takes 1 to all bytes");

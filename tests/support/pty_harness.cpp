@@ -345,7 +345,8 @@ void Session::Feed(const char* bytes, std::size_t length) {
 
 // Follows the kitty keyboard sequences in what the program wrote: pushes
 // (CSI > flags u), pops (CSI < u) and queries (CSI ? u), which a kitty
-// terminal answers with the flags in force before anything that follows.
+// terminal answers with the flags in force before anything that follows;
+// answers the device attributes (CSI c) when the options give the answer.
 void Session::AnswerKeyboardQueries() {
   for (;;) {
     const std::size_t start = transcript_.find("\x1b[", keyboard_scanned_);
@@ -361,6 +362,11 @@ void Session::AnswerKeyboardQueries() {
     }
     keyboard_scanned_ = end + 1;
     const std::string body = transcript_.substr(start + 2, end - start - 2);
+    if (transcript_[end] == 'c' && (body.empty() || body == "0") && options_.attributes_answer &&
+        options_.answers != SpawnOptions::Answers::None) {
+      WriteAll(master_, *options_.attributes_answer);
+      continue;
+    }
     if (transcript_[end] != 'u' || body.empty()) continue;
     if (body[0] == '>') {
       keyboard_flags_.push_back(std::atoi(body.c_str() + 1));
@@ -525,6 +531,9 @@ int Session::OnBell(void* user) {
 void Session::OnOutput(const char* bytes, std::size_t length, void* user) {
   auto* session = static_cast<Session*>(user);
   if (session->options_.answers == SpawnOptions::Answers::None) return;
+  const std::string_view answer(bytes, length);
+  const bool attributes = answer.starts_with("\x1b[?") && answer.ends_with('c');
+  if (attributes && session->options_.attributes_answer) return;  // the session answers for it
   WriteAll(session->master_, std::string_view(bytes, length));
 }
 

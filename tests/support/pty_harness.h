@@ -54,6 +54,10 @@ struct SpawnOptions {
   // (its flags first, then the device attributes), or never.
   enum class Answers { Emulator, KittyKeyboard, None };
   Answers answers = Answers::Emulator;
+  // When set (and answers is not None), the terminal answers the primary
+  // device attributes (ESC [ c) with these bytes, as a real terminal does,
+  // instead of with libvterm's own answer.
+  std::optional<std::string> attributes_answer;
 };
 
 // How the child ended: with an exit code or by a signal.

@@ -14,8 +14,8 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 constexpr uint8_t kDel = 0x7F;
-// A sequence still open after this many bytes is noise, not a key.
-constexpr std::size_t kMaxSequenceBytes = 32;
+// A sequence is read to its final byte however long it is (a terminal's
+// answer lists all its features); only the parameters kept are bounded.
 constexpr std::size_t kMaxParameters = 4;
 constexpr std::size_t kMaxSubParameters = 2;
 // Keeps long digit runs from overflowing; no key number comes near it.
@@ -201,7 +201,7 @@ enum class Scan { Complete, CutOff, Broken };
 // length runs through the final byte, or up to where the sequence broke.
 // A marker (< = > ?) makes it a report or a private mode, never a key.
 // count is the number of parameters given ("1;5" is 2); odd marks too many
-// parameters or a misplaced marker.
+// parameters, a misplaced marker or intermediate bytes, which no key has.
 // subs holds the first two sub-parameters after ':' (kitty's shifted and
 // base keys, or its event type), -1 where none was given.
 struct Sequence {
@@ -250,8 +250,12 @@ Match PressedOrDrop(std::optional<PcKeyPress> press, std::size_t bytes) {
 
 constexpr bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
 constexpr bool IsPrivateMarker(char c) { return c >= 0x3C && c <= 0x3F; }
-// rxvt ends a sequence with '$' for Shift, where ECMA-48 has an intermediate byte.
-constexpr bool EndsSequence(char c) { return (c >= 0x40 && c <= 0x7E) || c == '$'; }
+constexpr bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
+// rxvt ends a key's sequence with '$' for Shift, where ECMA-48 has an
+// intermediate byte; a report (with a marker) keeps '$' as an intermediate.
+constexpr bool EndsSequence(char c, char marker = 0) {
+  return (c >= 0x40 && c <= 0x7E) || (c == '$' && marker == 0);
+}
 
 // xterm sends 1 + modifier bits; 0 and 1 both mean none. Meta, Super and the
 // lock bits have no PC counterpart and are left out.
@@ -288,26 +292,33 @@ void TakeParameterByte(Sequence& seq, char c, std::size_t& sub) {
   }
 }
 
-// Reads a control sequence from bytes[start], just after ESC [ or ESC O.
+// Reads a control sequence from bytes[start], just after ESC [ or ESC O, up
+// to its final byte; a byte that no sequence holds breaks it there.
 Sequence ParseSequence(std::string_view bytes, std::size_t start) {
   Sequence seq;
   std::size_t i = start;
   if (i < bytes.size() && IsPrivateMarker(bytes[i])) seq.marker = bytes[i++];
   std::size_t sub = 0;
-  for (; i < bytes.size() && i < kMaxSequenceBytes; ++i) {
+  bool intermediates = false;
+  for (; i < bytes.size(); ++i) {
     const char c = bytes[i];
-    if (EndsSequence(c)) {
+    if (EndsSequence(c, seq.marker)) {
       seq.final = c;
       seq.length = i + 1;
       seq.scan = Scan::Complete;
+      seq.odd |= intermediates;
       return seq;
     }
-    if (!IsParameterByte(c)) break;
-    TakeParameterByte(seq, c, sub);
+    if (IsIntermediateByte(c)) {
+      intermediates = true;
+    } else if (IsParameterByte(c) && !intermediates) {
+      TakeParameterByte(seq, c, sub);
+    } else {
+      break;
+    }
   }
   seq.length = i;
-  const bool open = i == bytes.size() && i < kMaxSequenceBytes;
-  seq.scan = open ? Scan::CutOff : Scan::Broken;
+  seq.scan = i == bytes.size() ? Scan::CutOff : Scan::Broken;
   return seq;
 }
 

@@ -467,8 +467,26 @@ TEST(TerminalKeyDecoder, BrokenSequencesKeepWhatFollows) {
       {"\x1b[\x01", KeyAfter({0x00, 0x1A}, 2)},  // Alt+[ typed, then Ctrl+A
       {"\x1bO\r", KeyAfter({0x00, 0x18}, 2)},    // Alt+O typed, then Enter
       {"\x1b[[\x1b", NoMatchOf(3)},
-      {"\x1b[" + std::string(40, '1'), NoMatchOf(32)},  // endless parameters
   }, false);
+}
+
+// A sequence is read to its final byte whatever its length; only then is it
+// a key, a report or noise, and none of its bytes is ever a key of its own.
+TEST(TerminalKeyDecoder, LongSequencesAreTakenWhole) {
+  const std::string parameters(200, '1');
+  ExpectResults({
+      {"\x1b[" + parameters, NeedMore()},                            // still coming
+      {"\x1b[" + parameters + "~x", NoMatchOf(203)},                 // no such key, x follows
+      {"\x1b[1" + std::string(60, ';') + "5A", NoMatchOf(65)},       // too many parameters
+      {"\x1b[?" + parameters + ";" + parameters + "c", NoMatchOf(405)},  // a report
+      {"\x1b[?2026;2$y1", NoMatchOf(11)},                            // a mode report, $ inside it
+      {"\x1b[1 q2", NoMatchOf(5)},                                   // an intermediate byte
+      {"\x1b[3$3", KeyAfter({0x00, 0x53}, 4)},                       // rxvt Shift+Delete, then 3
+  }, false);
+  ExpectResults({
+      {"\x1b[" + parameters, NoMatchOf(202)},  // cut off for good: dropped whole
+      {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;2", NoMatchOf(33)},
+  }, true);
 }
 
 TEST(TerminalKeyDecoder, OnlyTheFrontKeyIsConsumed) {

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <string>
+
+#include "platform/terminal/keys/key_decoder.h"
 
 namespace tavo {
 namespace {
@@ -71,6 +74,76 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"KittyKeyTypedMeanwhile", "\x1b[?0u\x1b[97u\x1b[?62c", true, true, "\x1b[97u"},
                     AnswerCase{"LoneEscAtTheEnd", "\x1b[?62c\x1b", true, false, "\x1b"}),
     CaseName<AnswerCase>);
+
+// The answers that terminals give to the two questions, as their documents
+// and sources give them. However many features a terminal lists, its answer
+// is one report, taken whole: no byte of it is ever a key.
+struct TerminalAnswer {
+  const char* name;
+  std::string attributes;  // the answer to ESC [ c
+  std::string flags;       // the answer to ESC [ ? u, empty where none comes
+};
+std::string Name(const TerminalAnswer& c) { return c.name; }
+void PrintTo(const TerminalAnswer& c, std::ostream* out) { *out << Name(c); }
+
+const auto kTerminalAnswers = std::to_array<TerminalAnswer>({
+    {"XtermVt100", "\x1b[?1;2c", ""},                                        // decTerminalID 100
+    {"XtermVt420", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", ""},             // Debian's default, 35 bytes
+    {"XtermVt525", "\x1b[?65;1;2;6;9;15;16;17;18;21;22;28c", ""},             // decTerminalID 525
+    {"XtermVt340Sixel", "\x1b[?63;1;2;4;6;9;15;16;17;18;21;22;28;29c", ""},  // with sixel and locator
+    {"Mlterm", "\x1b[?63;1;2;3;4;7;29c", ""},
+    {"Vte", "\x1b[?65;1;9c", ""},                                            // GNOME Terminal, Xfce
+    {"Konsole", "\x1b[?62;1;4c", ""},
+    {"KonsoleOlder", "\x1b[?1;2c", ""},
+    {"Kitty", "\x1b[?62;c", "\x1b[?0u"},
+    {"Foot", "\x1b[?62;4;22c", "\x1b[?0u"},
+    {"WezTerm", "\x1b[?65;4;6;18;22c", "\x1b[?0u"},
+    {"Alacritty", "\x1b[?6c", "\x1b[?0u"},
+    {"WindowsTerminal", "\x1b[?61;4;6;7;14;21;22;23;24;28;32;42c", ""},
+    {"WindowsConsoleOlder", "\x1b[?1;0c", ""},
+    {"RxvtUnicode", "\x1b[?1;2c", ""},
+    {"St", "\x1b[?6c", ""},
+    {"LinuxConsole", "\x1b[?6c", ""},
+    {"Tmux", "\x1b[?1;2c", ""},
+    {"TmuxWithSixel", "\x1b[?1;2;4c", ""},
+    {"Screen", "\x1b[?1;2c", ""},
+    {"KittyWithFlagsPushed", "\x1b[?62;c", "\x1b[?31u"},  // a program before us left its flags
+    // A terminal listing every feature there is, well over 100 bytes.
+    {"EveryFeature", "\x1b[?65;1;2;3;4;6;7;8;9;12;15;16;17;18;19;21;22;23;24;28;29;32;39;42;44;45;46;47;"
+                     "48;49;50;51;52;53;54;55;56;57;58;59;60;61c", "\x1b[?0u"},
+});
+
+class TerminalAnswers : public testing::TestWithParam<TerminalAnswer> {};
+
+TEST_P(TerminalAnswers, AreReportsTakenWhole) {
+  for (const std::string& answer : {GetParam().attributes, GetParam().flags}) {
+    if (answer.empty()) continue;
+    const Decoded decoded = DecodeKey(answer, DecoderOptions{});
+    EXPECT_EQ(decoded.status, DecodeStatus::NoMatch);
+    EXPECT_EQ(decoded.consumed, answer.size());
+    EXPECT_FALSE(decoded.key_event);
+  }
+}
+
+TEST_P(TerminalAnswers, CompleteTheProbeWithNothingTyped) {
+  const TerminalAnswer& c = GetParam();
+  const ProbeAnswer answer = ReadProbeAnswer(c.flags + c.attributes);
+  EXPECT_TRUE(answer.complete);
+  EXPECT_EQ(answer.kitty, !c.flags.empty());
+  EXPECT_EQ(answer.typed, "");
+}
+
+// An answer that arrives in pieces is still coming, not typed.
+TEST_P(TerminalAnswers, ArrivingInPiecesIsStillComing) {
+  const std::string& attributes = GetParam().attributes;
+  for (std::size_t length = 1; length < attributes.size(); ++length) {
+    const ProbeAnswer answer = ReadProbeAnswer(attributes.substr(0, length));
+    EXPECT_FALSE(answer.complete) << length;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalAnswers, testing::ValuesIn(kTerminalAnswers),
+                         CaseName<TerminalAnswer>);
 
 TEST(KittyKeyboardPush, AsksForTheFourFlags) {
   EXPECT_EQ(KittyKeyboardPush(), "\x1b[>31u");

@@ -1,0 +1,221 @@
+// The built program in a real xterm on a virtual X display: xterm answers the
+// program's questions itself (its device attributes are 35 bytes long), its
+// output is logged by script(1) and read back through libvterm, and a key is
+// typed through the X server as a user types it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/binary_support.h"
+
+namespace tavo {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr const char* kXterm = "/usr/bin/xterm";
+constexpr const char* kXdotool = "/usr/bin/xdotool";
+constexpr const char* kScript = "/usr/bin/script";
+
+// A child in a process group of its own, ended with its group whatever the
+// test does: on destruction, and by the kernel if the test itself dies.
+class Child {
+ public:
+  // Runs argv with the environment changed by set (NAME=value entries);
+  // keep_fd stays open in the child, every other descriptor is closed.
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& set, int keep_fd = -1) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != keep_fd) ::close(fd);
+    }
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    ::dup2(null_fd, STDIN_FILENO);
+    for (const std::string& entry : set) ::putenv(const_cast<char*>(entry.c_str()));
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ~Child() {
+    if (pid_ <= 0 || status_) return;
+    ::kill(-pid_, SIGTERM);
+    if (!WaitExit(1s)) {
+      ::kill(-pid_, SIGKILL);
+      WaitExit(5s);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  // Reaps the child if it ends within timeout; its wait status, else nullopt.
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!status_) {
+      int status = 0;
+      const pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
+      if (reaped == pid_) {
+        status_ = status;
+      } else if (reaped < 0 || Clock::now() >= deadline) {
+        break;
+      } else {
+        std::this_thread::sleep_for(20ms);
+      }
+    }
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// A private directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/tavo-xterm-XXXXXX";
+    if (::mkdtemp(name) != nullptr) path_ = name;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Xvfb on a display it picks itself (-displayfd), so no running display is
+// touched; the number is read from the pipe it writes it to.
+struct Display {
+  std::unique_ptr<Child> server;
+  std::string name;
+};
+
+Display StartXvfb() {
+  Display display;
+  int fds[2];
+  if (::pipe(fds) != 0) return display;
+  display.server = std::make_unique<Child>(
+      std::vector<std::string>{kXvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
+                               "-nolisten", "tcp"},
+      std::vector<std::string>{}, fds[1]);
+  ::close(fds[1]);
+  std::string number;
+  const auto deadline = Clock::now() + 15s;
+  while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+    pollfd ready{fds[0], POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char bytes[16];
+    const ssize_t count = ::read(fds[0], bytes, sizeof bytes);
+    if (count <= 0) break;
+    number.append(bytes, static_cast<std::size_t>(count));
+  }
+  ::close(fds[0]);
+  if (number.find('\n') != std::string::npos) display.name = ":" + number.substr(0, number.find('\n'));
+  return display;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// What xterm showed, replayed from script's log through libvterm.
+class LoggedScreen {
+ public:
+  explicit LoggedScreen(const std::string& bytes) {
+    vt_ = vterm_new(25, 80);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+  }
+  ~LoggedScreen() { vterm_free(vt_); }
+  LoggedScreen(const LoggedScreen&) = delete;
+  LoggedScreen& operator=(const LoggedScreen&) = delete;
+
+  std::string Text() const {
+    std::string text;
+    for (int row = 0; row < 25; ++row) {
+      char line[1024];
+      const std::size_t length =
+          vterm_screen_get_text(screen_, line, sizeof line, VTermRect{row, row + 1, 0, 80});
+      text.append(line, length).append("\n");
+    }
+    return text;
+  }
+  bool Shows(const std::string& text) const { return Text().find(text) != std::string::npos; }
+
+ private:
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+};
+
+bool MenuIn(const std::string& log) { return LoggedScreen(log).Shows(binary::kMenuTitleRow7); }
+
+TEST(RealXterm, MenuComesWithoutANoticeAndEscEndsTheProgram) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  Display display = StartXvfb();
+  ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+  const std::string log = dir.path() + "/screen.log";
+  const std::string command = std::string("'") + TAVO_BINARY + "'";
+  // script: quiet, flushed at every write, with the program's exit code.
+  Child xterm({kXterm, "-geometry", "80x25+0+0", "-e", kScript, "-q", "-f", "-e", "-c", command, log},
+              {"DISPLAY=" + display.name, "SHELL=/bin/sh", "TMUX="});
+  ASSERT_TRUE(xterm.started());
+
+  std::string shown;
+  const auto deadline = Clock::now() + pty::kScreenTimeout;
+  while (Clock::now() < deadline && !MenuIn(shown = ReadFile(log))) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(MenuIn(shown)) << LoggedScreen(shown).Text();
+  // A terminal's answer taken for keys would show its notices by now.
+  std::this_thread::sleep_for(1500ms);
+  shown = ReadFile(log);
+  const LoggedScreen screen(shown);
+  EXPECT_TRUE(screen.Shows(binary::kMenuTitleRow7)) << screen.Text();
+  EXPECT_FALSE(screen.Shows("Opzione non attiva")) << screen.Text();
+  EXPECT_FALSE(screen.Shows("Scelta errata")) << screen.Text();
+  EXPECT_EQ(shown.find('\a'), std::string::npos) << "a beep with no key";
+
+  // The pointer over xterm gives it the keyboard (the server's focus follows
+  // the pointer); Esc typed then ends the program, and with it xterm.
+  Child type({kXdotool, "mousemove", "100", "100", "key", "Escape"}, {"DISPLAY=" + display.name});
+  ASSERT_TRUE(type.WaitExit(10s).has_value());
+  ASSERT_TRUE(xterm.WaitExit(10s).has_value()) << "Esc did not end the program\n"
+                                               << LoggedScreen(ReadFile(log)).Text();
+  EXPECT_NE(ReadFile(log).find("COMMAND_EXIT_CODE=\"0\""), std::string::npos) << ReadFile(log);
+}
+
+}  // namespace
+}  // namespace tavo
