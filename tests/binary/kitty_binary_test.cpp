@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -206,6 +208,108 @@ TEST(KittyTerminal, KeyEventsLeftUnreadAtTheEndAreDropped) {
   int waiting = -1;
   ASSERT_EQ(::ioctl(s.slave_fd(), FIONREAD, &waiting), 0);
   EXPECT_EQ(waiting, 0) << "bytes left for the shell";
+}
+
+// ---------------------------------------------------------------------------
+// The release of the key that ended the program
+
+// What the shell would read next: the slave is read as a raw reader reads
+// it, since a canonical one sees nothing of a line without its end; its
+// modes are put back afterwards.
+std::string LeftForTheShell(const Session& s) {
+  termios modes{};
+  ::tcgetattr(s.slave_fd(), &modes);
+  termios raw = modes;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(s.slave_fd(), TCSANOW, &raw);
+  std::string bytes;
+  char buffer[256];
+  for (ssize_t count; (count = ::read(s.slave_fd(), buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::tcsetattr(s.slave_fd(), TCSANOW, &modes);
+  return bytes;
+}
+
+// A kitty terminal takes in the pop late: the release of the key that ended
+// the program comes after the pop was written, still encoded for the
+// program. The question behind the pop marks its end, so it is read and
+// dropped, and the shell gets nothing.
+struct EndingKeyCase {
+  const char* name;
+  std::string_view down;
+  std::string_view up;
+};
+std::string Name(const EndingKeyCase& c) { return c.name; }
+void PrintTo(const EndingKeyCase& c, std::ostream* out) { *out << Name(c); }
+
+class KittyEndingKey : public testing::TestWithParam<EndingKeyCase> {};
+
+TEST_P(KittyEndingKey, ReleasedAfterThePopNeverReachesTheShell) {
+  SpawnOptions options = KittyTerminal();
+  options.pop_delay = 30ms;
+  options.before_pop = GetParam().up;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  s.Send(GetParam().down);  // held past the program's wait for its release
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
+  EXPECT_NE(s.TerminalBytes().find("\x1b[<u\x1b[c"), std::string::npos) << "a question behind the pop";
+  EXPECT_EQ(LeftForTheShell(s), "");
+  EXPECT_EQ(s.KeyboardFlags(), 0);
+}
+
+// A key lifted while the program waits for it: the pop comes only after it.
+TEST_P(KittyEndingKey, ReleasedSoonIsAwaitedBeforeThePop) {
+  Session s(KittyTerminal());
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  s.Send(GetParam().down);
+  s.Pump(50ms);
+  const std::size_t lifted_at = s.TerminalBytes().size();
+  s.Send(GetParam().up);
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
+  EXPECT_GE(s.TerminalBytes().find("\x1b[<u"), lifted_at) << "popped before the key came up";
+  EXPECT_EQ(LeftForTheShell(s), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kitty, KittyEndingKey,
+                         testing::Values(EndingKeyCase{"Esc", kEscDown, "\x1b[27;1:3u"},
+                                         EndingKeyCase{"Four", "\x1b[52u", "\x1b[52;1:3u"}),
+                         CaseName<EndingKeyCase>);
+
+// A terminal whose answer to the question never comes: the program still
+// ends, within the fence's deadline of about a second.
+TEST(KittyTerminal, EndsWhenTheQuestionBehindThePopIsNeverAnswered) {
+  SpawnOptions options = KittyTerminal();
+  options.silent_after_start = true;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  s.Send(kEscDown);
+  s.Send("\x1b[27;1:3u");
+  const auto status = s.WaitExit(3s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
+  EXPECT_EQ(s.KeyboardModeLog(), std::string(kPushed) + "-");
+}
+
+// Run as a shell runs a foreground job, so that the stop really stops it. A
+// key released just as the terminal takes in the pop stays the program's.
+TEST(KittyTerminal, StopLeavesNothingForTheShell) {
+  SpawnOptions options = KittyTerminal();
+  options.foreground_job = true;
+  options.pop_delay = 30ms;
+  options.before_pop = "\x1b[97;1:3u";
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == std::string(kPushed) + "-"; })) << s.KeyboardModeLog();
+  s.Pump(300ms);
+  EXPECT_EQ(LeftForTheShell(s), "");
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardFlags() == 31; })) << s.KeyboardModeLog();
+  s.Send(kEscDown);
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
 }
 
 // Run as a shell runs a foreground job, so that the stop really stops it.

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
 
 extern char** environ;
 
@@ -363,7 +364,7 @@ void Session::AnswerKeyboardQueries() {
     keyboard_scanned_ = end + 1;
     const std::string body = transcript_.substr(start + 2, end - start - 2);
     if (transcript_[end] == 'c' && (body.empty() || body == "0") && options_.attributes_answer &&
-        options_.answers != SpawnOptions::Answers::None) {
+        AnswersAttributes()) {
       WriteAll(master_, *options_.attributes_answer);
       continue;
     }
@@ -372,12 +373,22 @@ void Session::AnswerKeyboardQueries() {
       keyboard_flags_.push_back(std::atoi(body.c_str() + 1));
       keyboard_log_ += "+" + body.substr(1);
     } else if (body == "<") {
+      std::this_thread::sleep_for(options_.pop_delay);
+      WriteAll(master_, options_.before_pop);
       if (!keyboard_flags_.empty()) keyboard_flags_.pop_back();
       keyboard_log_ += "-";
     } else if (body == "?" && options_.answers == SpawnOptions::Answers::KittyKeyboard) {
       WriteAll(master_, "\x1b[?" + std::to_string(KeyboardFlags()) + "u");
     }
   }
+}
+
+// Whether the device attributes question is answered now; notes that it is.
+bool Session::AnswersAttributes() {
+  if (options_.answers == SpawnOptions::Answers::None) return false;
+  if (options_.silent_after_start && attributes_answered_) return false;
+  attributes_answered_ = true;
+  return true;
 }
 
 void Session::Pump(std::chrono::milliseconds timeout) {
@@ -533,7 +544,7 @@ void Session::OnOutput(const char* bytes, std::size_t length, void* user) {
   if (session->options_.answers == SpawnOptions::Answers::None) return;
   const std::string_view answer(bytes, length);
   const bool attributes = answer.starts_with("\x1b[?") && answer.ends_with('c');
-  if (attributes && session->options_.attributes_answer) return;  // the session answers for it
+  if (attributes && (session->options_.attributes_answer || !session->AnswersAttributes())) return;
   WriteAll(session->master_, std::string_view(bytes, length));
 }
 

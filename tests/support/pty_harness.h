@@ -58,6 +58,14 @@ struct SpawnOptions {
   // device attributes (ESC [ c) with these bytes, as a real terminal does,
   // instead of with libvterm's own answer.
   std::optional<std::string> attributes_answer;
+  // When true, only the start-up questions are answered: a terminal whose
+  // later answers are lost.
+  bool silent_after_start = false;
+  // A terminal that takes in a pop of the keyboard flags late, as kitty does
+  // between repaints: pop_delay after reading it, it first sends
+  // before_pop (a release still encoded under the flags), then applies it.
+  std::chrono::milliseconds pop_delay{0};
+  std::string before_pop;
 };
 
 // How the child ended: with an exit code or by a signal.
@@ -157,6 +165,7 @@ class Session {
   static void OnOutput(const char* bytes, std::size_t length, void* user);
   void Feed(const char* bytes, std::size_t length);
   void AnswerKeyboardQueries();
+  bool AnswersAttributes();
   void Reap(bool block);
 
   SpawnOptions options_;
@@ -175,6 +184,7 @@ class Session {
   int bells_ = 0;
   std::string transcript_;
   std::string stdout_bytes_;
+  bool attributes_answered_ = false;
   std::size_t keyboard_scanned_ = 0;  // how far AnswerKeyboardQueries has read the transcript
   std::vector<int> keyboard_flags_;
   std::string keyboard_log_;

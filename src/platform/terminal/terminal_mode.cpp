@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include "platform/terminal/keys/keyboard_protocol.h"
 
 namespace tavo::terminal {
 namespace {
@@ -82,12 +86,12 @@ void Install(int signal_number, void (*handler)(int), int flags) {
   sigaction(signal_number, &action, nullptr);
 }
 
-// Writes what the descriptor takes within a few short waits. The descriptor
-// is switched to non-blocking for the while and then put back, since its
-// open file is shared with the shell.
-void WriteBounded(int fd, const char* bytes, std::size_t length) {
+// Writes what the descriptor takes within a few short waits; true when all
+// of it went. The descriptor is switched to non-blocking for the while and
+// then put back, since its open file is shared with the shell.
+bool WriteBounded(int fd, const char* bytes, std::size_t length) {
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return;
+  if (flags < 0) return false;
   if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   for (int waits = kLeaveWaits; length > 0;) {
     const ssize_t written = ::write(fd, bytes, length);
@@ -102,6 +106,7 @@ void WriteBounded(int fd, const char* bytes, std::size_t length) {
     ::poll(&ready, 1, kLeaveWaitMs);
   }
   if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
+  return length == 0;
 }
 
 void EnterKeyboard() {
@@ -116,6 +121,76 @@ void LeaveKeyboard() {
   if (!g_keyboard.active.exchange(false) || g_terminal.screen_fd < 0) return;
   WriteBounded(g_terminal.screen_fd, g_keyboard.leave, g_keyboard.leave_length);
   if (g_terminal.fd >= 0) ::tcflush(g_terminal.fd, TCIFLUSH);
+}
+
+int64_t MonotonicMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// The bytes read during the fence, with the front that was scanned dropped
+// as it goes, so that a long stream of keys never fills it.
+struct FenceBytes {
+  char bytes[512];
+  std::size_t length = 0;
+
+  void Append(std::string_view more) {
+    const std::size_t room = sizeof bytes - length;
+    const std::size_t taken = std::min(room, more.size());
+    std::memcpy(bytes + length, more.data(), taken);
+    length += taken;
+  }
+  FenceScan Scan(uint8_t make_code) {
+    const FenceScan scan = ScanFenceBytes(std::string_view(bytes, length), make_code);
+    // A sequence that fills the store alone is noise: it goes too.
+    const std::size_t done = scan.done == 0 && length == sizeof bytes ? length : scan.done;
+    std::memmove(bytes, bytes + done, length - done);
+    length -= done;
+    return scan;
+  }
+};
+
+// What happened since the last look: a byte scan, the clocks, a hang-up.
+std::optional<FenceEvent> FenceEventNow(FencePhase phase, FenceBytes& read, uint8_t make_code,
+                                        int64_t release_end_ms, int64_t deadline_ms) {
+  const FenceScan scan = read.Scan(make_code);
+  if (g_hang_up) return FenceEvent::HungUp;
+  if (phase == FencePhase::Answer && scan.answered) return FenceEvent::Answered;
+  if (phase == FencePhase::Release && scan.released) return FenceEvent::Released;
+  const int64_t now_ms = MonotonicMs();
+  if (now_ms >= deadline_ms) return FenceEvent::DeadlineUp;
+  if (phase == FencePhase::Release && now_ms >= release_end_ms) return FenceEvent::ReleaseTimeUp;
+  return std::nullopt;
+}
+
+// Waits for the terminal's bytes (or a signal) until the phase's time is up.
+void ReadFenceBytes(FencePhase phase, FenceBytes& read, int64_t release_end_ms, int64_t deadline_ms) {
+  const int64_t end_ms = phase == FencePhase::Release ? std::min(release_end_ms, deadline_ms) : deadline_ms;
+  pollfd fds[2] = {{g_terminal.fd, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+  const int timeout_ms = static_cast<int>(std::max<int64_t>(end_ms - MonotonicMs(), 0));
+  if (::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_ms) <= 0) return;
+  char bytes[256];
+  // A signal woke the wait: its note stays for the main loop.
+  while (fds[1].revents != 0 && ::read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+  if (fds[0].revents == 0) return;
+  const ssize_t count = ::read(g_terminal.fd, bytes, sizeof bytes);
+  if (count > 0) {
+    read.Append(std::string_view(bytes, static_cast<std::size_t>(count)));
+  } else if (count == 0 || errno != EINTR) {
+    g_hang_up = true;  // the terminal went away: nothing more can come
+  }
+}
+
+// The pop, with the question behind it; false when the terminal did not
+// take them, so that no answer can come.
+bool PopWithQuestion() {
+  if (!g_keyboard.active.exchange(false)) return false;
+  char bytes[sizeof g_keyboard.leave + kDeviceAttributesQuery.size()];
+  std::memcpy(bytes, g_keyboard.leave, g_keyboard.leave_length);
+  std::memcpy(bytes + g_keyboard.leave_length, kDeviceAttributesQuery.data(), kDeviceAttributesQuery.size());
+  return WriteBounded(g_terminal.screen_fd, bytes, g_keyboard.leave_length + kDeviceAttributesQuery.size());
 }
 
 // Writes the leave bytes once, undoes the keyboard mode and puts the saved
@@ -182,6 +257,7 @@ void ReenterRaw() {
 // earlier, before the block, stops the process with the terminal restored.
 void OnStop(int) {
   const int saved_errno = errno;
+  FenceKeyboardMode(0, {});
   HandBack();
   Install(SIGTSTP, SIG_DFL, 0);
   SetMask(SIG_UNBLOCK, SIGTSTP);
@@ -235,6 +311,30 @@ void EnterKeyboardMode(std::string_view enter, std::string_view leave) {
   std::memcpy(g_keyboard.leave, leave.data(), leave.size());
   g_keyboard.leave_length = leave.size();
   EnterKeyboard();
+}
+
+void FenceKeyboardMode(uint8_t held_make_code, std::string_view pending) {
+  if (!g_keyboard.active || g_terminal.fd < 0 || g_terminal.screen_fd < 0) return;
+  const int64_t start_ms = MonotonicMs();
+  const int64_t release_end_ms = start_ms + kReleaseWaitMs;
+  const int64_t deadline_ms = start_ms + kFenceDeadlineMs;
+  FenceBytes read;
+  read.Append(pending);
+  FencePhase phase = held_make_code != 0 ? FencePhase::Release : FencePhase::Answer;
+  if (phase == FencePhase::Answer && !PopWithQuestion()) return;
+  while (phase != FencePhase::Done) {
+    const std::optional<FenceEvent> event = FenceEventNow(phase, read, held_make_code, release_end_ms, deadline_ms);
+    if (!event) {
+      ReadFenceBytes(phase, read, release_end_ms, deadline_ms);
+      continue;
+    }
+    const FencePhase next = NextFencePhase(phase, *event);
+    if (phase == FencePhase::Release && next == FencePhase::Answer) {
+      read.length = 0;  // keys typed under the flags, for the program that is going
+      if (!PopWithQuestion()) return;
+    }
+    phase = next;
+  }
 }
 
 void SetLeaveBytes(std::string_view bytes) {

@@ -2,6 +2,7 @@
 // terminal is restored on every way out, including fatal signals.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace tavo::terminal {
@@ -24,6 +25,13 @@ void SetLeaveBytes(std::string_view bytes);
 // it (leave): every hand-back writes leave, taking the terminal back after a
 // stop writes enter again. Call once, after SetScreenFd and raw mode.
 void EnterKeyboardMode(std::string_view enter, std::string_view leave);
+// Hands the keyboard mode back so that nothing the terminal encoded under it
+// is left for the shell: waits for the release of held_make_code (0: none),
+// then writes the pop with a question behind it and reads and drops every
+// byte up to the answer; pending is what the program read but did not
+// decode yet. Bounded by the fence deadline, ended early by a hang-up, a
+// no-op when no mode is in force. Async-signal-safe.
+void FenceKeyboardMode(uint8_t held_make_code, std::string_view pending);
 // Installs the handlers: ending and fatal signals restore the terminal and
 // then take their default action; a hang-up is only noted (HangUpPending),
 // so that the program closes down as on every other ending; stop and

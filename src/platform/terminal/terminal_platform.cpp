@@ -283,6 +283,9 @@ void TerminalPlatform::ExitProcess(int code) {
     Present();
     terminal::SetLeaveBytes(renderer_.Leave(cursor_row_, cursor_column_));
   }
+  // The key that ended the program may still be down, its release on the way.
+  key_input_.Deliver(NowMs(), nullptr, keys_);
+  terminal::FenceKeyboardMode(key_input_.held_make_code(), key_input_.undecoded());
   CloseDown();
   std::exit(code);
 }

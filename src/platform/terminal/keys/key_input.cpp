@@ -9,6 +9,12 @@ namespace {
 
 bool IsAlt(uint8_t make_code) { return make_code == MakeCodeOf(PcKey::LeftAlt); }
 
+// The last key down: a press or repeat names it, its own release clears it.
+uint8_t HeldAfter(uint8_t held, const Decoded& event) {
+  if (event.action != KeyAction::Release) return event.make_code != 0 ? event.make_code : held;
+  return event.make_code == held ? 0 : held;
+}
+
 }  // namespace
 
 std::optional<Key> StepAltEntry(AltEntry& entry, const Decoded& event) {
@@ -52,6 +58,7 @@ void KeyInput::Deliver(int64_t now_ms, InputHooks* hooks, KeyBuffer& keys) {
 void KeyInput::DeliverOne(const Decoded& event, InputHooks* hooks, KeyBuffer& keys) {
   if (!event.key_event) return;
   const std::optional<Key> typed = StepAltEntry(alt_entry_, event);
+  held_make_code_ = HeldAfter(held_make_code_, event);
   if (event.action == KeyAction::Release) {
     if (hooks != nullptr) hooks->OnKeyStroke(static_cast<uint8_t>(event.make_code | kReleaseBit));
     if (typed) keys.Arrive(*typed);

@@ -44,6 +44,11 @@ class KeyInput {
   // When the bytes left undecoded must be taken as they are; nullopt when
   // none wait.
   std::optional<int64_t> DeadlineMs() const;
+  // The make code of the last key that went down and has not come up (0 for
+  // none, or a terminal that reports no releases), and the bytes not decoded
+  // yet: what the program's ending waits for and hands on.
+  uint8_t held_make_code() const { return held_make_code_; }
+  std::string_view undecoded() const { return bytes_; }
 
  private:
   void DeliverOne(const Decoded& event, InputHooks* hooks, KeyBuffer& keys);
@@ -52,6 +57,7 @@ class KeyInput {
   std::string bytes_;
   int64_t since_ms_ = 0;  // when the undecoded bytes began
   AltEntry alt_entry_;
+  uint8_t held_make_code_ = 0;
 };
 
 }  // namespace tavo

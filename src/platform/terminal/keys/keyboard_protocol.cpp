@@ -53,4 +53,36 @@ ProbeAnswer ReadProbeAnswer(std::string_view bytes) {
   return answer;
 }
 
+// Once the pop is out, a late release is one of the bytes up to the answer
+// and needs no waiting of its own.
+FencePhase NextFencePhase(FencePhase phase, FenceEvent event) {
+  if (event == FenceEvent::HungUp || event == FenceEvent::DeadlineUp) return FencePhase::Done;
+  switch (phase) {
+    case FencePhase::Release:
+      return event == FenceEvent::Released || event == FenceEvent::ReleaseTimeUp ? FencePhase::Answer : phase;
+    case FencePhase::Answer:
+      return event == FenceEvent::Answered ? FencePhase::Done : phase;
+    case FencePhase::Done:
+      break;
+  }
+  return FencePhase::Done;
+}
+
+FenceScan ScanFenceBytes(std::string_view bytes, uint8_t make_code) {
+  FenceScan scan;
+  while (scan.done < bytes.size()) {
+    const std::string_view rest = bytes.substr(scan.done);
+    const Decoded decoded = DecodeKey(rest, DecoderOptions{});
+    if (decoded.status == DecodeStatus::NeedMore) break;
+    const std::size_t length = std::max<std::size_t>(decoded.consumed, 1);
+    if (!decoded.key_event && IsReport(rest.substr(0, length), 'c')) scan.answered = true;
+    if (decoded.key_event && decoded.action == KeyAction::Release && make_code != 0 &&
+        decoded.make_code == make_code) {
+      scan.released = true;
+    }
+    scan.done += length;
+  }
+  return scan;
+}
+
 }  // namespace tavo

@@ -3,6 +3,8 @@
 // The program asks for it at start-up and hands it back on every way out.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,10 @@ inline constexpr int kKittyProbeTimeoutMs = 100;
 inline constexpr std::string_view kKittyKeyboardProbe = "\x1b[?u\x1b[c";
 // Takes back the flags that the push gave.
 inline constexpr std::string_view kKittyKeyboardPop = "\x1b[<u";
+// The primary device attributes alone: sent behind the pop, its answer marks
+// where the terminal's bytes under the pushed flags end.
+inline constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+static_assert(kKittyKeyboardProbe.ends_with(kDeviceAttributesQuery));
 
 // The flags asked for: Esc and Ctrl keys told apart, press, repeat and
 // release events, the shifted and US-layout codes of a key, every key as
@@ -47,5 +53,31 @@ struct ProbeAnswer {
   std::string typed;
 };
 ProbeAnswer ReadProbeAnswer(std::string_view bytes);
+
+// Handing the protocol back so that nothing the terminal encoded for the
+// program reaches the shell. Release: the key that ended the program is
+// still down; its release would come after the pop, so it is awaited, at
+// most kReleaseWaitMs. Answer: the pop and the question have gone out, and
+// everything up to the answer is the program's, to be dropped; a terminal
+// answers in order, so this holds over any connection. The whole hand-back
+// ends by kFenceDeadlineMs, answer or not.
+inline constexpr int kReleaseWaitMs = 500;
+inline constexpr int kFenceDeadlineMs = 1000;
+enum class FencePhase { Release, Answer, Done };
+enum class FenceEvent { Released, Answered, ReleaseTimeUp, DeadlineUp, HungUp };
+// The phase after event; the pop and the question go out on the way from
+// Release to Answer.
+FencePhase NextFencePhase(FencePhase phase, FenceEvent event);
+
+// What the bytes read from the terminal during the hand-back hold: done is
+// how many front bytes are whole key events or reports (the rest may be the
+// start of one); released when the key with make_code came up; answered
+// when the device attributes came.
+struct FenceScan {
+  std::size_t done = 0;
+  bool released = false;
+  bool answered = false;
+};
+FenceScan ScanFenceBytes(std::string_view bytes, uint8_t make_code);
 
 }  // namespace tavo

@@ -145,6 +145,89 @@ TEST_P(TerminalAnswers, ArrivingInPiecesIsStillComing) {
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalAnswers, testing::ValuesIn(kTerminalAnswers),
                          CaseName<TerminalAnswer>);
 
+// The hand-back of the flags, every phase against every event.
+struct FenceCase {
+  FencePhase phase;
+  FenceEvent event;
+  FencePhase next;
+};
+std::string PhaseName(FencePhase phase) {
+  switch (phase) {
+    case FencePhase::Release: return "Release";
+    case FencePhase::Answer: return "Answer";
+    case FencePhase::Done: return "Done";
+  }
+  return "?";
+}
+std::string EventName(FenceEvent event) {
+  switch (event) {
+    case FenceEvent::Released: return "Released";
+    case FenceEvent::Answered: return "Answered";
+    case FenceEvent::ReleaseTimeUp: return "ReleaseTimeUp";
+    case FenceEvent::DeadlineUp: return "DeadlineUp";
+    case FenceEvent::HungUp: return "HungUp";
+  }
+  return "?";
+}
+std::string Name(const FenceCase& c) { return PhaseName(c.phase) + "On" + EventName(c.event); }
+void PrintTo(const FenceCase& c, std::ostream* out) { *out << Name(c); }
+
+class KittyFence : public testing::TestWithParam<FenceCase> {};
+
+TEST_P(KittyFence, GoesOnTo) { EXPECT_EQ(PhaseName(NextFencePhase(GetParam().phase, GetParam().event)),
+                                         PhaseName(GetParam().next)); }
+
+using enum FencePhase;
+using enum FenceEvent;
+INSTANTIATE_TEST_SUITE_P(
+    StateByEvent, KittyFence,
+    testing::Values(FenceCase{Release, Released, Answer},         // the key came up: pop and ask
+                    FenceCase{Release, Answered, Release},        // an answer to no question of ours
+                    FenceCase{Release, ReleaseTimeUp, Answer},    // held too long: pop and ask anyway
+                    FenceCase{Release, DeadlineUp, Done},
+                    FenceCase{Release, HungUp, Done},             // no terminal to wait for
+                    FenceCase{Answer, Released, Answer},          // a late release is dropped with the rest
+                    FenceCase{Answer, Answered, Done},            // nothing under the flags is left
+                    FenceCase{Answer, ReleaseTimeUp, Answer},
+                    FenceCase{Answer, DeadlineUp, Done},          // a terminal that never answers
+                    FenceCase{Answer, HungUp, Done},
+                    FenceCase{Done, Released, Done}, FenceCase{Done, Answered, Done},
+                    FenceCase{Done, ReleaseTimeUp, Done}, FenceCase{Done, DeadlineUp, Done},
+                    FenceCase{Done, HungUp, Done}),
+    CaseName<FenceCase>);
+
+struct ScanCase {
+  const char* name;
+  std::string bytes;
+  uint8_t make_code;
+  FenceScan scan;
+};
+std::string Name(const ScanCase& c) { return c.name; }
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << Name(c); }
+
+class KittyFenceScan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(KittyFenceScan, FindsTheReleaseAndTheAnswer) {
+  const ScanCase& c = GetParam();
+  const FenceScan scan = ScanFenceBytes(c.bytes, c.make_code);
+  EXPECT_EQ(scan.done, c.scan.done);
+  EXPECT_EQ(scan.released, c.scan.released);
+  EXPECT_EQ(scan.answered, c.scan.answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, KittyFenceScan,
+    testing::Values(ScanCase{"Nothing", "", 0x01, {0, false, false}},
+                    ScanCase{"EscUp", "\x1b[27;1:3u", 0x01, {9, true, false}},
+                    ScanCase{"OtherKeyUp", "\x1b[97;1:3u", 0x01, {9, false, false}},
+                    ScanCase{"EscDownAgain", "\x1b[27u", 0x01, {5, false, false}},
+                    ScanCase{"NoKeyHeld", "\x1b[27;1:3u", 0, {9, false, false}},
+                    ScanCase{"ReleaseThenAnswer", "\x1b[52;1:3u\x1b[?62;c", 0x05, {16, true, true}},
+                    ScanCase{"XtermAnswer", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", 0, {35, false, true}},
+                    ScanCase{"AnswerStillComing", "\x1b[52;1:3u\x1b[?64;1;2", 0x05, {9, true, false}},
+                    ScanCase{"FlagsAreNoAnswer", "\x1b[?31u", 0, {6, false, false}}),
+    CaseName<ScanCase>);
+
 TEST(KittyKeyboardPush, AsksForTheFourFlags) {
   EXPECT_EQ(KittyKeyboardPush(), "\x1b[>31u");
 }

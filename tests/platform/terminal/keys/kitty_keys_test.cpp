@@ -207,6 +207,38 @@ INSTANTIATE_TEST_SUITE_P(
         KittyCase{"KeysAroundALateAnswer", "1\x1b[?0u2", {"1", "2"}, 2, {}}),
     CaseName<KittyCase>);
 
+// The key still down when the program ends is the last one pressed, until
+// its own release; a terminal without releases leaves it named, which only
+// matters where the flags were pushed.
+struct HeldCase {
+  const char* name;
+  std::string bytes;
+  uint8_t held;  // make code
+};
+std::string Name(const HeldCase& c) { return c.name; }
+void PrintTo(const HeldCase& c, std::ostream* out) { *out << Name(c); }
+
+class KittyHeldKey : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(KittyHeldKey, IsTheLastPressedUntilItsRelease) {
+  KeyBuffer buffer;
+  KeyInput input;
+  input.Add(GetParam().bytes, 0);
+  input.Deliver(kLater, nullptr, buffer);
+  EXPECT_EQ(input.held_make_code(), GetParam().held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ending, KittyHeldKey,
+    testing::Values(HeldCase{"Nothing", "", 0}, HeldCase{"EscDown", "\x1b[27u", 0x01},
+                    HeldCase{"EscDownAndUp", "\x1b[27u\x1b[27;1:3u", 0},
+                    HeldCase{"FourRepeating", "\x1b[52u\x1b[52;1:2u", 0x05},
+                    HeldCase{"ShiftUpWhileFourIsDown", "\x1b[57441;2u\x1b[52;2u\x1b[57441;1:3u", 0x05},
+                    HeldCase{"FourUpAfterShiftDown", "\x1b[52u\x1b[57441;2u\x1b[52;2:3u", 0x2A},
+                    HeldCase{"ReportsAreNoKeys", "\x1b[27u\x1b[?62;c", 0x01},
+                    HeldCase{"LegacyKeysHaveNoRelease", "4", 0x05}),
+    CaseName<HeldCase>);
+
 // Words beyond the buffer's 15 slots wait in order for room.
 TEST(KittyKeyInput, WordsBeyondTheBufferWaitInOrder) {
   Recorder hooks;
