@@ -13,10 +13,11 @@ namespace {
 // Each option in its long and its short form, as GNU tools spell them.
 constexpr auto kHelpOptions = std::to_array<std::string_view>({"--help", "-h"});
 constexpr auto kVersionOptions = std::to_array<std::string_view>({"--version", "-V"});
+constexpr std::string_view kCheckPrinterOption = "--check-printer";
 
 // Kept in step with the manual page, which says the same at more length.
 constexpr std::string_view kUsage =
-    "Usage: tavo [-h | --help | -V | --version]\n"
+    "Usage: tavo [-h | --help | -V | --version | --check-printer]\n"
     "\n"
     "TAVO works out what the electricity used by one appliance costs. Type its\n"
     "power in watts and its hours of use: it shows the energy in kilowatt-hours\n"
@@ -27,6 +28,9 @@ constexpr std::string_view kUsage =
     "Options:\n"
     "  -h, --help     print this text and end\n"
     "  -V, --version  print the version and end\n"
+    "  --check-printer\n"
+    "                 say what TAVO_LPT1 leads to and whether a report would\n"
+    "                 print now, without printing; exit 0 if it would, 1 if not\n"
     "\n"
     "Keys:\n"
     "  main menu     1 cost, 2 tariff (not available), 3 information, 4 or Esc end\n"
@@ -82,6 +86,8 @@ OptionDecision DecideOptions(std::span<const std::string_view> arguments) {
       decision.action = OptionAction::Help;
     } else if (IsOneOf(argument, kVersionOptions)) {
       if (decision.action != OptionAction::Help) decision.action = OptionAction::Version;
+    } else if (argument == kCheckPrinterOption) {
+      if (decision.action == OptionAction::Run) decision.action = OptionAction::CheckPrinter;
     } else {
       return OptionDecision{OptionAction::Refuse, argument};
     }
@@ -110,7 +116,7 @@ std::string RefusalText(std::string_view argument) {
   return "tavo: unknown argument '" + shown + "'; try 'tavo --help'\n";
 }
 
-std::optional<int> HandleOptions(int argc, const char* const* argv) {
+std::optional<int> HandleOptions(int argc, const char* const* argv, int (*check_printer)()) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const OptionDecision decision = DecideOptions(arguments);
   switch (decision.action) {
@@ -120,6 +126,8 @@ std::optional<int> HandleOptions(int argc, const char* const* argv) {
       return WriteOut(UsageText()) ? 0 : kExitWriteFailed;
     case OptionAction::Version:
       return WriteOut(VersionText()) ? 0 : kExitWriteFailed;
+    case OptionAction::CheckPrinter:
+      return check_printer();
     case OptionAction::Refuse:
       std::fputs(RefusalText(decision.refused).c_str(), stderr);
       return kExitUsage;

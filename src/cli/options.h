@@ -18,6 +18,7 @@ enum class OptionAction {
   Run,      // no argument: the program starts
   Help,     // --help or -h
   Version,  // --version or -V
+  CheckPrinter,  // --check-printer
   Refuse,   // anything else
 };
 
@@ -28,7 +29,8 @@ struct OptionDecision {
 };
 
 // Decides from the arguments after the program name. An unknown argument
-// anywhere refuses the whole line; otherwise --help wins over --version.
+// anywhere refuses the whole line; otherwise --help wins over --version, and
+// both over --check-printer.
 OptionDecision DecideOptions(std::span<const std::string_view> arguments);
 
 // The usage text that --help prints.
@@ -42,7 +44,8 @@ std::string VersionText();
 std::string RefusalText(std::string_view argument);
 
 // Handles the command line: nullopt when the program is to run, otherwise
-// the exit status after the answer has been written.
-std::optional<int> HandleOptions(int argc, const char* const* argv);
+// the exit status after the answer has been written. check_printer runs the
+// printer check and gives its exit status.
+std::optional<int> HandleOptions(int argc, const char* const* argv, int (*check_printer)());
 
 }  // namespace tavo

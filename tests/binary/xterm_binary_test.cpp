@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/binary_support.h"
+#include "support/temp_dir.h"
 
 namespace tavo {
 namespace {
@@ -93,23 +94,6 @@ class Child {
  private:
   pid_t pid_ = -1;
   std::optional<int> status_;
-};
-
-// A private directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/tavo-xterm-XXXXXX";
-    if (::mkdtemp(name) != nullptr) path_ = name;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 // Xvfb on a display it picks itself (-displayfd), so no running display is
@@ -184,7 +168,7 @@ class LoggedScreen {
 bool MenuIn(const std::string& log) { return LoggedScreen(log).Shows(binary::kMenuTitleRow7); }
 
 TEST(RealXterm, MenuComesWithoutANoticeAndEscEndsTheProgram) {
-  TempDir dir;
+  TempDir dir("tavo-xterm");
   ASSERT_FALSE(dir.path().empty());
   Display display = StartXvfb();
   ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";

@@ -50,6 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
                     DecisionCase{"HelpTwice", {"--help", "--help"}, OptionAction::Help, ""},
                     DecisionCase{"HelpBeforeVersion", {"--help", "--version"}, OptionAction::Help, ""},
                     DecisionCase{"HelpAfterVersion", {"--version", "--help"}, OptionAction::Help, ""},
+                    DecisionCase{"CheckPrinter", {"--check-printer"}, OptionAction::CheckPrinter, ""},
+                    DecisionCase{"HelpOverCheckPrinter", {"--check-printer", "--help"}, OptionAction::Help, ""},
+                    DecisionCase{"VersionOverCheckPrinter", {"--check-printer", "--version"}, OptionAction::Version,
+                                 ""},
+                    DecisionCase{"CheckPrinterWithValue", {"--check-printer=cups:"}, OptionAction::Refuse,
+                                 "--check-printer=cups:"},
                     DecisionCase{"Unknown", {"--bogus"}, OptionAction::Refuse, "--bogus"},
                     DecisionCase{"ShortHelp", {"-h"}, OptionAction::Help, ""},
                     DecisionCase{"ShortVersion", {"-V"}, OptionAction::Version, ""},
@@ -105,9 +111,9 @@ TEST(OptionTexts, UsageFitsEightyColumnsAndNamesWhatItMust) {
     EXPECT_LE(line.size(), 79u) << line;
     for (const char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "not plain ASCII: " << line;
   }
-  EXPECT_EQ(usage.rfind("Usage: tavo [-h | --help | -V | --version]\n", 0), 0u);
-  for (const char* word : {"-h, --help", "-V, --version", "Esc", "Ctrl+PrtSc", "Pause", "TAVO_LPT1", "cups:NAME", "cups:",
-                           "/dev/lp0", "\"Periferica non disponibile\"", "COLORTERM", "truecolor", "24bit", "62",
+  EXPECT_EQ(usage.rfind("Usage: tavo [-h | --help | -V | --version | --check-printer]\n", 0), 0u);
+  for (const char* word : {"-h, --help", "-V, --version", "--check-printer", "Esc", "Ctrl+PrtSc", "Pause",
+                           "TAVO_LPT1", "cups:NAME", "cups:", "/dev/lp0", "\"Periferica non disponibile\"", "COLORTERM", "truecolor", "24bit", "62",
                            "130", "255", "R6000", "R6002"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }

@@ -12,7 +12,8 @@ namespace tavo {
 // The soname that is loaded: the library of the libcups2 package.
 inline constexpr const char* kCupsSoname = "libcups.so.2";
 
-// Every libcups function that CUPS printing calls, one row each.
+// Every libcups function that CUPS printing (and the printer check) calls,
+// one row each.
 #define TAVO_CUPS_FUNCTIONS(X) \
   X(cupsCancelDestJob)         \
   X(cupsCopyDestInfo)          \
@@ -22,6 +23,7 @@ inline constexpr const char* kCupsSoname = "libcups.so.2";
   X(cupsFinishDestDocument)    \
   X(cupsFreeDestInfo)          \
   X(cupsFreeDests)             \
+  X(cupsGetDests2)             \
   X(cupsGetNamedDest)          \
   X(cupsGetOption)             \
   X(cupsLastError)             \

@@ -212,13 +212,48 @@ int CupsPrinter::BeginJob() {
   if (dest_ == nullptr) {
     if (const int error = Lookup(); error != 0) return error;
   }
-  if (!DestinationTakesJobs(OptionOf(*cups_, *dest_, "printer-state"),
-                            OptionOf(*cups_, *dest_, "printer-is-accepting-jobs"))) {
-    return Fail(CupsStage::Stopped);
-  }
+  if (!TakesJobs()) return Fail(CupsStage::Stopped);
   if (const int error = CreateJob(); error != 0) return error;
   jobs_.Begun();
   return 0;
+}
+
+std::string CupsPrinter::Server() const { return cups_ != nullptr ? cups_->cupsServer() : ""; }
+
+std::string CupsPrinter::DestinationName() const {
+  if (dest_ == nullptr) return "";
+  std::string name = dest_->name;
+  if (dest_->instance != nullptr) name += std::string("/") + dest_->instance;
+  return name;
+}
+
+const char* CupsPrinter::DestinationAttribute(const char* name) const {
+  return dest_ != nullptr ? OptionOf(*cups_, *dest_, name) : nullptr;
+}
+
+bool CupsPrinter::TakesJobs() const {
+  return dest_ != nullptr &&
+         DestinationTakesJobs(DestinationAttribute("printer-state"), DestinationAttribute("printer-is-accepting-jobs"));
+}
+
+std::vector<std::string> CupsPrinter::DestinationNames() {
+  std::vector<std::string> names;
+  StartDeadline();
+  const bool connected = http_ != nullptr;
+  if (Connect() != 0) return names;
+  const PipeSignalHeld held;
+  cups_dest_t* dests = nullptr;
+  const int count = cups_->cupsGetDests2(http_, &dests);
+  for (int i = 0; i < count; ++i) {
+    names.emplace_back(dests[i].name);
+    if (dests[i].instance != nullptr) names.back() += std::string("/") + dests[i].instance;
+  }
+  cups_->cupsFreeDests(count, dests);
+  if (!connected) {
+    cups_->httpClose(http_);
+    http_ = nullptr;
+  }
+  return names;
 }
 
 int CupsPrinter::CreateJob() {

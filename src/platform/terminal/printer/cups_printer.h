@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc/print_jobs.h"
 #include "platform/terminal/printer/cups_library.h"
@@ -69,6 +70,17 @@ class CupsPrinter final : public LptDevice {
 
   // The id of the last job begun, 0 before the first.
   int last_job_id() const { return job_id_; }
+
+  // For the printer check, with no job: the scheduler that libcups asks
+  // ("" without libcups); once Open() found the destination, its name (with
+  // the instance) and an attribute that the scheduler gave with it (nullptr
+  // when not given); whether it takes jobs now, as a job's beginning checks;
+  // and every destination the scheduler has, on a connection of its own.
+  std::string Server() const;
+  std::string DestinationName() const;
+  const char* DestinationAttribute(const char* name) const;
+  bool TakesJobs() const;
+  std::vector<std::string> DestinationNames();
 
  private:
   int Connect();

@@ -20,30 +20,34 @@ PrinterChoice ChoosePrinter(const char* value) {
   return {PrinterKind::Cups, std::string(destination.substr(0, slash)), std::string(destination.substr(slash + 1))};
 }
 
-namespace {
-
-OpenedPrinter Opened(std::unique_ptr<LptDevice> device) {
-  const int error = device->Open();
-  if (error != 0) return {nullptr, error};
-  return {std::move(device), 0};
-}
-
-}  // namespace
-
-OpenedPrinter OpenPrinter(const PrinterChoice& choice, int deadline_ms) {
+std::vector<PrinterChoice> Candidates(const PrinterChoice& choice) {
   switch (choice.kind) {
     case PrinterKind::Cups:
-      return Opened(std::make_unique<CupsPrinter>(choice.name, choice.instance, deadline_ms));
     case PrinterKind::CharDevice:
-      return Opened(std::make_unique<PrinterDevice>(choice.name, deadline_ms));
+      return {choice};
     case PrinterKind::Automatic:
-      // CUPS's default destination when it has one; else the first parallel port.
-      if (OpenedPrinter cups = Opened(std::make_unique<CupsPrinter>("", "", deadline_ms)); cups.device) return cups;
-      return Opened(std::make_unique<PrinterDevice>(kDefaultPrinterPath, deadline_ms));
+      return {{PrinterKind::Cups, "", ""}, {PrinterKind::CharDevice, kDefaultPrinterPath, ""}};
     case PrinterKind::Invalid:
       break;
   }
-  return {nullptr, kErrorDeviceUnavailable};
+  return {};
+}
+
+std::unique_ptr<LptDevice> MakeDevice(const PrinterChoice& candidate, int deadline_ms) {
+  if (candidate.kind == PrinterKind::Cups) {
+    return std::make_unique<CupsPrinter>(candidate.name, candidate.instance, deadline_ms);
+  }
+  return std::make_unique<PrinterDevice>(candidate.name, deadline_ms);
+}
+
+OpenedPrinter OpenPrinter(const PrinterChoice& choice, int deadline_ms) {
+  OpenedPrinter opened{nullptr, kErrorDeviceUnavailable};
+  for (const PrinterChoice& candidate : Candidates(choice)) {
+    std::unique_ptr<LptDevice> device = MakeDevice(candidate, deadline_ms);
+    opened.error = device->Open();
+    if (opened.error == 0) return {std::move(device), 0};
+  }
+  return opened;
 }
 
 }  // namespace tavo

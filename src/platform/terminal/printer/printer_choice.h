@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/terminal/printer/lpt_device.h"
 
@@ -28,6 +29,14 @@ inline constexpr std::string_view kCupsPrefix = "cups:";
 
 // The choice that a value of TAVO_LPT1 makes (nullptr when unset).
 PrinterChoice ChoosePrinter(const char* value);
+
+// The devices a choice is tried as, in order; the first that opens prints.
+// Unset is CUPS's default destination, then the first parallel port; an
+// invalid value is none.
+std::vector<PrinterChoice> Candidates(const PrinterChoice& choice);
+
+// The device that stands for one candidate, not opened yet.
+std::unique_ptr<LptDevice> MakeDevice(const PrinterChoice& candidate, int deadline_ms);
 
 // The device of a choice, open; or no device and the error number.
 struct OpenedPrinter {

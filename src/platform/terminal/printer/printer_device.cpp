@@ -197,6 +197,10 @@ int PrinterErrorForStatus(uint8_t status) {
   return kErrorDeviceIo;
 }
 
+bool StatusShowsNoFault(uint8_t status) {
+  return std::ranges::none_of(kStatusRules, [&](const StatusRow& rule) { return (status & rule.mask) == rule.value; });
+}
+
 int PrinterErrorFor(const PrinterFailure& failure) {
   switch (failure.stage) {
     case PrinterStage::Open:
@@ -296,6 +300,11 @@ int PrinterDevice::WriteBefore(uint8_t byte, const timespec& deadline) {
     if (Passed(deadline)) return PrinterErrorFor({PrinterStage::Deadline, cause, {}});
     if (cause == EAGAIN) poll(nullptr, 0, kBusyRetryMs);
   }
+}
+
+std::optional<uint8_t> PrinterDevice::PortStatus() const {
+  if (!is_open() || !parallel_port_) return std::nullopt;
+  return ReadLpStatus(fd_);
 }
 
 int PrinterDevice::WriteFailure(int errno_value) const {

@@ -47,6 +47,8 @@ int PrinterErrorFor(const PrinterFailure& failure);
 
 // The run-time error number for a parallel-port status byte read after EIO.
 int PrinterErrorForStatus(uint8_t status);
+// Whether a parallel-port status byte shows none of the faults above.
+bool StatusShowsNoFault(uint8_t status);
 
 class PrinterDevice final : public LptDevice {
  public:
@@ -64,6 +66,9 @@ class PrinterDevice final : public LptDevice {
   void Close() override;
 
   bool is_open() const { return fd_ >= 0; }
+  // The status byte that an open parallel port reports; nullopt for any
+  // other device, or a port whose status cannot be read.
+  std::optional<uint8_t> PortStatus() const;
   const std::string& path() const { return path_; }
 
  private:

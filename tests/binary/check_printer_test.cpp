@@ -1,0 +1,239 @@
+// tavo --check-printer, run as a user runs it: against a private scheduler
+// in each of the states a destination can be in, and against devices that
+// are missing, are no character device, may not be written, or take bytes.
+// What it says, its exit status, and that it never makes a job.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/case_name.h"
+#include "support/cupsd_fixture.h"
+#include "support/pty_harness.h"
+#include "support/temp_dir.h"
+
+namespace tavo {
+namespace {
+
+using namespace std::chrono_literals;
+using cups_test::Cupsd;
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The user an ordinary run becomes when the test runs as root.
+constexpr uid_t kNobody = 65534;
+
+struct CheckRun {
+  int status = -1;  // the exit status; -1 when it did not exit
+  std::string output;
+};
+
+// Runs tavo --check-printer with the environment changed as given (and
+// TAVO_LPT1 set, or unset for nullopt); unprivileged runs it as an ordinary
+// user, which a test running as root is not.
+CheckRun RunCheck(const Environment& environment, const std::optional<std::string>& lpt1,
+                  bool unprivileged = false) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(out[1], STDERR_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    for (const auto& [name, value] : environment) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    if (lpt1) ::setenv("TAVO_LPT1", lpt1->c_str(), 1);
+    else ::unsetenv("TAVO_LPT1");
+    if (unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(126);
+    }
+    ::execl(TAVO_BINARY, "tavo", "--check-printer", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  CheckRun run;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{out[0], POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+    char bytes[512];
+    const ssize_t count = ::read(out[0], bytes, sizeof bytes);
+    if (count <= 0) break;
+    run.output.append(bytes, static_cast<std::size_t>(count));
+  }
+  ::close(out[0]);
+  // Its output closed as it exits; it is reaped a moment later.
+  int status = 0;
+  pid_t reaped = 0;
+  while ((reaped = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    ::poll(nullptr, 0, 10);
+  }
+  if (reaped != child) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return run;
+  }
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+bool Says(const CheckRun& run, const std::string& line) { return run.output.find(line) != std::string::npos; }
+
+// ---------------------------------------------------------------------------
+// CUPS
+
+struct CupsCase {
+  const char* name;
+  enum Setup { Ready, Reject, Disable, StopScheduler, Default } setup;
+  std::optional<std::string> lpt1;
+  int status;
+  std::vector<std::string> lines;  // each stands in the report
+};
+std::string Name(const CupsCase& c) { return c.name; }
+void PrintTo(const CupsCase& c, std::ostream* out) { *out << Name(c); }
+
+class CheckPrinterCups : public testing::TestWithParam<CupsCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cupsd.Start()) << cupsd.error();
+    ASSERT_TRUE(cupsd.AddQueue("Ufficio")) << cupsd.error();
+    ASSERT_TRUE(cupsd.AddQueue("Casa")) << cupsd.error();
+  }
+  Cupsd cupsd;
+};
+
+TEST_P(CheckPrinterCups, SaysWhatTheSchedulerHasAndMakesNoJob) {
+  const CupsCase& c = GetParam();
+  switch (c.setup) {
+    case CupsCase::Reject: ASSERT_TRUE(cupsd.Command({"cupsreject", "Ufficio"})) << cupsd.error(); break;
+    case CupsCase::Disable: ASSERT_TRUE(cupsd.Command({"cupsdisable", "Ufficio"})) << cupsd.error(); break;
+    case CupsCase::StopScheduler: cupsd.Stop(); break;
+    case CupsCase::Default: ASSERT_TRUE(cupsd.SetDefault("Casa")) << cupsd.error(); break;
+    case CupsCase::Ready: break;
+  }
+  const CheckRun run = RunCheck(cupsd.Environment(), c.lpt1);
+  EXPECT_EQ(run.status, c.status) << run.output;
+  if (c.lpt1 != "Ufficio") {  // every value but one that names no printer asks the scheduler
+    EXPECT_TRUE(Says(run, "  scheduler: " + cupsd.socket() + "\n")) << run.output;
+  }
+  for (const std::string& line : c.lines) EXPECT_TRUE(Says(run, line)) << line << "\n" << run.output;
+  if (c.setup != CupsCase::StopScheduler) {
+    EXPECT_TRUE(cupsd.Jobs().empty());
+  }
+  EXPECT_EQ(cupsd.SpooledDocuments(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scheduler, CheckPrinterCups,
+    testing::Values(
+        CupsCase{"Ready", CupsCase::Ready, "cups:Ufficio", 0,
+                 {"TAVO_LPT1: \"cups:Ufficio\"\n", "CUPS destination: \"Ufficio\"\n", "  found: Ufficio\n",
+                  "  state: idle\n", "  accepting jobs: yes\n", "  state reasons: none\n",
+                  "A report would be printed now.\n"}},
+        CupsCase{"Unknown", CupsCase::Ready, "cups:Nessuna", 1,
+                 {"  the scheduler has no such destination (error 68", "  the scheduler's destinations: Casa Ufficio\n",
+                  "A report would not be printed now.\n"}},
+        CupsCase{"Stopped", CupsCase::Disable, "cups:Ufficio", 1,
+                 {"  state: stopped\n", "  accepting jobs: yes\n", "  state reasons: paused\n",
+                  "A report would not be printed now.\n"}},
+        CupsCase{"Rejecting", CupsCase::Reject, "cups:Ufficio", 1,
+                 {"  state: idle\n", "  accepting jobs: no\n", "A report would not be printed now.\n"}},
+        CupsCase{"NoDefault", CupsCase::Ready, "cups:", 1,
+                 {"CUPS destination: the default destination\n", "  the scheduler has no default destination",
+                  "A report would not be printed now.\n"}},
+        CupsCase{"Default", CupsCase::Default, "cups:", 0,
+                 {"CUPS destination: the default destination\n", "  found: Casa\n",
+                  "A report would be printed now.\n"}},
+        CupsCase{"NoScheduler", CupsCase::StopScheduler, "cups:Ufficio", 1,
+                 {"  the scheduler does not answer (error 24", "A report would not be printed now.\n"}},
+        // Unset: the default destination, else the first parallel port, which this machine lacks.
+        CupsCase{"UnsetWithoutScheduler", CupsCase::StopScheduler, std::nullopt, 1,
+                 {"TAVO_LPT1: unset\n", "  the scheduler does not answer", "so the printing tries next:\ndevice: /dev/lp0\n",
+                  "  exists: no\n", "A report would not be printed now.\n"}},
+        CupsCase{"UnsetWithADefault", CupsCase::Default, std::nullopt, 0,
+                 {"TAVO_LPT1: unset\n", "  found: Casa\n", "A report would be printed now.\n"}},
+        CupsCase{"NotAForm", CupsCase::Ready, "Ufficio", 1,
+                 {"This names no printer. TAVO_LPT1 takes:\n", "  cups:NAME", "  /PATH",
+                  "A report would not be printed now.\n"}}),
+    CaseName<CupsCase>);
+
+// ---------------------------------------------------------------------------
+// Devices
+
+TEST(CheckPrinterDevice, MissingDevice) {
+  const CheckRun run = RunCheck({}, "/nonexistent/lp");
+  EXPECT_EQ(run.status, 1) << run.output;
+  for (const char* line : {"device: /nonexistent/lp\n", "  exists: no\n", "  opens for writing: no (error 68",
+                           "A report would not be printed now.\n"}) {
+    EXPECT_TRUE(Says(run, line)) << line << "\n" << run.output;
+  }
+}
+
+// A file is no printer: it is neither written nor cut short.
+TEST(CheckPrinterDevice, RegularFileIsNoCharacterDevice) {
+  TempDir dir("tavo-check");
+  const std::string path = dir.path() + "/report.txt";
+  std::ofstream(path) << "kept";
+  const CheckRun run = RunCheck({}, path);
+  EXPECT_EQ(run.status, 1) << run.output;
+  for (const char* line : {"  exists: yes\n", "  character device: no\n", "  opens for writing: no (error 68"}) {
+    EXPECT_TRUE(Says(run, line)) << line << "\n" << run.output;
+  }
+  std::ifstream in(path);
+  std::string content;
+  std::getline(in, content);
+  EXPECT_EQ(content, "kept");
+}
+
+// A character device the user may not write: a pseudo-terminal made read-only,
+// checked by an ordinary user (root may write anything).
+TEST(CheckPrinterDevice, NoWritePermission) {
+  pty::PtyDevice device;
+  ASSERT_TRUE(device.ok());
+  ASSERT_EQ(::chmod(device.path().c_str(), 0444), 0);
+  const CheckRun run = RunCheck({}, device.path(), true);
+  EXPECT_EQ(run.status, 1) << run.output;
+  for (const char* line : {"  character device: yes\n", "  opens for writing: no (error 70, permission denied)\n",
+                           "A report would not be printed now.\n"}) {
+    EXPECT_TRUE(Says(run, line)) << line << "\n" << run.output;
+  }
+}
+
+// Character devices that take bytes: the check opens them and sends none.
+TEST(CheckPrinterDevice, DevNullTakesAReport) {
+  const CheckRun run = RunCheck({}, "/dev/null");
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* line : {"  exists: yes\n", "  character device: yes\n", "  opens for writing: yes\n",
+                           "  printer status: not reported (no parallel port)\n", "A report would be printed now.\n"}) {
+    EXPECT_TRUE(Says(run, line)) << line << "\n" << run.output;
+  }
+}
+
+TEST(CheckPrinterDevice, SendsNothingToADeviceThatTakesBytes) {
+  pty::PtyDevice device;
+  ASSERT_TRUE(device.ok());
+  const CheckRun run = RunCheck({}, device.path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Says(run, "A report would be printed now.\n")) << run.output;
+  device.Drain();
+  EXPECT_EQ(device.Received(), "");
+}
+
+}  // namespace
+}  // namespace tavo
