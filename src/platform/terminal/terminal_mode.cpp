@@ -321,20 +321,25 @@ void FenceKeyboardMode(uint8_t held_make_code, std::string_view pending) {
   FenceBytes read;
   read.Append(pending);
   FencePhase phase = held_make_code != 0 ? FencePhase::Release : FencePhase::Answer;
-  if (phase == FencePhase::Answer && !PopWithQuestion()) return;
+  if (phase == FencePhase::Answer && !PopWithQuestion()) phase = FencePhase::Done;
+  bool answered = false;
   while (phase != FencePhase::Done) {
     const std::optional<FenceEvent> event = FenceEventNow(phase, read, held_make_code, release_end_ms, deadline_ms);
     if (!event) {
       ReadFenceBytes(phase, read, release_end_ms, deadline_ms);
       continue;
     }
-    const FencePhase next = NextFencePhase(phase, *event);
+    answered = *event == FenceEvent::Answered;
+    FencePhase next = NextFencePhase(phase, *event);
     if (phase == FencePhase::Release && next == FencePhase::Answer) {
       read.length = 0;  // keys typed under the flags, for the program that is going
-      if (!PopWithQuestion()) return;
+      if (!PopWithQuestion()) next = FencePhase::Done;
     }
     phase = next;
   }
+  // Popped without the answer: what waits is dropped, as a plain hand-back
+  // drops it. Still pushed (a hang-up, the deadline): the hand-back pops.
+  if (!answered && !g_keyboard.active) ::tcflush(g_terminal.fd, TCIFLUSH);
 }
 
 void SetLeaveBytes(std::string_view bytes) {

@@ -34,9 +34,11 @@ std::optional<Key> StepAltEntry(AltEntry& entry, const Decoded& event) {
   return std::nullopt;
 }
 
+// The wait for the rest of a sequence counts from the last bytes that came,
+// so that a long answer arriving in pieces is read whole.
 void KeyInput::Add(std::string_view bytes, int64_t now_ms) {
   if (bytes.empty()) return;
-  if (bytes_.empty()) since_ms_ = now_ms;
+  since_ms_ = now_ms;
   bytes_.append(bytes);
 }
 

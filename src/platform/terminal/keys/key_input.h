@@ -55,7 +55,7 @@ class KeyInput {
 
   DecoderOptions options_;
   std::string bytes_;
-  int64_t since_ms_ = 0;  // when the undecoded bytes began
+  int64_t since_ms_ = 0;  // when the undecoded bytes last grew
   AltEntry alt_entry_;
   uint8_t held_make_code_ = 0;
 };

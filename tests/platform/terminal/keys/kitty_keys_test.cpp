@@ -273,5 +273,23 @@ TEST(KittyKeyInput, LoneEscWaitsItsTimeThenIsEsc) {
   EXPECT_EQ(hooks.key_downs, 1);
 }
 
+// A terminal's answer that comes in pieces, each within the Esc time of the
+// one before but all of them over a longer while, is still one report.
+TEST(KittyKeyInput, AnswerInPiecesIsOneReport) {
+  Recorder hooks;
+  KeyBuffer buffer;
+  KeyInput input;
+  const std::string answer = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  int64_t now_ms = 0;
+  for (std::size_t at = 0; at < answer.size(); at += 5, now_ms += kEscapeTimeoutMs - 5) {
+    input.Add(answer.substr(at, 5), now_ms);
+    input.Deliver(now_ms, &hooks, buffer);
+  }
+  input.Deliver(now_ms + kEscapeTimeoutMs, &hooks, buffer);
+  EXPECT_FALSE(buffer.Peek().has_value());
+  EXPECT_EQ(hooks.key_downs, 0);
+  EXPECT_FALSE(input.DeadlineMs().has_value());
+}
+
 }  // namespace
 }  // namespace tavo
