@@ -21,9 +21,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/binary_support.h"
+#include "support/system_tool.h"
 #include "support/temp_dir.h"
 
 namespace tavo {
@@ -32,10 +34,22 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
-constexpr const char* kXterm = "/usr/bin/xterm";
-constexpr const char* kXdotool = "/usr/bin/xdotool";
-constexpr const char* kScript = "/usr/bin/script";
+// The X server, the terminal, the typist and the logger, by their full paths.
+struct Tools {
+  std::string xvfb, xterm, xdotool, script;
+  std::string missing;  // what is not installed, and its package
+};
+
+Tools FindTools() {
+  Tools tools;
+  for (auto [name, path] : {std::pair{"Xvfb", &tools.xvfb}, std::pair{"xterm", &tools.xterm},
+                            std::pair{"xdotool", &tools.xdotool}, std::pair{"script", &tools.script}}) {
+    const test::SystemToolPath found = test::FindSystemTool(name);
+    *path = found.path;
+    tools.missing += found.error;
+  }
+  return tools;
+}
 
 // A child in a process group of its own, ended with its group whatever the
 // test does: on destruction, and by the kernel if the test itself dies.
@@ -103,12 +117,12 @@ struct Display {
   std::string name;
 };
 
-Display StartXvfb() {
+Display StartXvfb(const std::string& xvfb) {
   Display display;
   int fds[2];
   if (::pipe(fds) != 0) return display;
   display.server = std::make_unique<Child>(
-      std::vector<std::string>{kXvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
+      std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
                                "-nolisten", "tcp"},
       std::vector<std::string>{}, fds[1]);
   ::close(fds[1]);
@@ -168,14 +182,16 @@ class LoggedScreen {
 bool MenuIn(const std::string& log) { return LoggedScreen(log).Shows(binary::kMenuTitleRow7); }
 
 TEST(RealXterm, MenuComesWithoutANoticeAndEscEndsTheProgram) {
+  const Tools tools = FindTools();
+  ASSERT_EQ(tools.missing, "");
   TempDir dir("tavo-xterm");
   ASSERT_FALSE(dir.path().empty());
-  Display display = StartXvfb();
+  Display display = StartXvfb(tools.xvfb);
   ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
   const std::string log = dir.path() + "/screen.log";
   const std::string command = std::string("'") + TAVO_BINARY + "'";
   // script: quiet, flushed at every write, with the program's exit code.
-  Child xterm({kXterm, "-geometry", "80x25+0+0", "-e", kScript, "-q", "-f", "-e", "-c", command, log},
+  Child xterm({tools.xterm, "-geometry", "80x25+0+0", "-e", tools.script, "-q", "-f", "-e", "-c", command, log},
               {"DISPLAY=" + display.name, "SHELL=/bin/sh", "TMUX="});
   ASSERT_TRUE(xterm.started());
 
@@ -194,7 +210,7 @@ TEST(RealXterm, MenuComesWithoutANoticeAndEscEndsTheProgram) {
 
   // The pointer over xterm gives it the keyboard (the server's focus follows
   // the pointer); Esc typed then ends the program, and with it xterm.
-  Child type({kXdotool, "mousemove", "100", "100", "key", "Escape"}, {"DISPLAY=" + display.name});
+  Child type({tools.xdotool, "mousemove", "100", "100", "key", "Escape"}, {"DISPLAY=" + display.name});
   ASSERT_TRUE(type.WaitExit(10s).has_value());
   ASSERT_TRUE(xterm.WaitExit(10s).has_value()) << "Esc did not end the program\n"
                                                << LoggedScreen(ReadFile(log)).Text();
