@@ -2,7 +2,7 @@
 # make run    builds it and starts it
 # make test   builds everything and runs every test
 # make test-as-user  the same as an ordinary user with a plain PATH (run as root)
-# make bench  builds and runs the benchmarks (build/docs/PERFORMANCE.md)
+# make bench  builds and runs the benchmarks: every figure beside its floor (build/docs/PERFORMANCE.md)
 # make deb    builds the Debian package build/tavo_<version>_<arch>.deb
 # make screenshots  draws the README's pictures of the screens (build/docs/*.png)
 # make docs   the same two into docs/, the files the README shows

@@ -1,10 +1,13 @@
-// Runs the benchmarks; with --doc PATH, also writes their tables there.
+// Runs the benchmarks and prints every figure beside its floor; with
+// --doc PATH, also writes their tables there; with --program PATH, runs that
+// build of the program instead of this one.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "bench_support.h"
 #include "performance_doc.h"
 
 int main(int argc, char** argv) {
@@ -12,9 +15,11 @@ int main(int argc, char** argv) {
   std::string doc;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string_view(argv[i]) == "--doc") doc = argv[i + 1];
+    if (std::string_view(argv[i]) == "--program") tavo::bench::ProgramPath() = argv[i + 1];
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::printf("\n%s", tavo::bench::FiguresText().c_str());
   if (doc.empty()) return 0;
   if (!tavo::bench::WritePerformanceDoc(doc)) {
     std::fprintf(stderr, "cannot write %s\n", doc.c_str());

@@ -16,6 +16,13 @@ inline std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
+// The program the benchmarks run: this build's, or the one --program names
+// (to hold another build against the same floors).
+inline std::string& ProgramPath() {
+  static std::string path = TAVO_BINARY;
+  return path;
+}
+
 // Where strace is installed, or "".
 inline std::string StracePath() {
   for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {

@@ -1,17 +1,23 @@
 // The built program in a pseudo-terminal: what it costs while it waits for a
 // key, and what its first frame costs the terminal.
 //
-//   MenuIdle/<where>  CPU time and wake-ups of the process while the menu (or
-//                     the first input line) waits 10 s for a key. Aim: no
-//                     wake-up at all, well under 0.1 % CPU.
-//   FirstFrame        bytes of the home screen's frame and the time from
-//                     start to its last byte on the master.
-//   FirstFrameWrites  the same frame under strace: the write() calls that
-//                     carry it. Aim: one.
+//   Idle/<where>      CPU time and wake-ups of the process while it waits
+//                     10 s, against the wake-ups its ticks or blinking need.
+//   PeakRss           the peak resident set over a calculation and a
+//                     printing, against the program's --version.
+//   KeyToFrame        key to frame at the line input, against a raw-mode
+//                     cat echoing in the same kind of pseudo-terminal.
+//   StartUp           start to the home screen's last byte, against sh
+//                     writing a marker and the program's --version.
+//   FirstFrameWrites  the home screen's frame under strace: the write()
+//                     calls that carry it. Aim: one.
 //
-// The figures are printed as counters; none of them fails a run.
+// Each figure goes beside its floor (performance_doc.h); none fails a run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -28,14 +34,19 @@
 #include <string_view>
 #include <vector>
 
+
 #include "bench_support.h"
+#include "console/platform.h"
 #include "performance_doc.h"
+#include "platform/terminal/terminal_platform.h"
 #include "support/pty_harness.h"
 
 namespace tavo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::Figure;
+using bench::Goal;
 using bench::ReadFile;
 using bench::StracePath;
 using namespace std::chrono_literals;
@@ -46,6 +57,30 @@ constexpr std::string_view kCreditBoxLast = "Borvento - LUSERA";  // the home sc
 constexpr std::string_view kFirstPrompt = "Inserisci la potenza";
 constexpr auto kIdleTime = 10s;
 constexpr auto kTimeout = 20s;
+constexpr int kStarts = 20;       // starts of each kind, interleaved
+constexpr int kKeyRounds = 3;     // rounds of key presses, the floor's and the program's interleaved
+constexpr int kKeysPerRound = 40;
+
+// The goals, as ratios to the floor measured beside each figure.
+constexpr double kStartUpGoalRatio = 1.3;   // of sh writing a marker
+constexpr double kKeyToFrameGoalRatio = 1.25;  // of a raw-mode cat's echo
+constexpr double kWakeupGoalRatio = 1.05;   // of the wake-ups the ticks or the blinking need
+constexpr double kPeakRssGoalKb = 3.5 * 1024;
+
+// A session of the program being measured.
+pty::SpawnOptions ProgramOptions() {
+  pty::SpawnOptions options;
+  options.binary = bench::ProgramPath();
+  return options;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double Milliseconds(Clock::duration elapsed) { return std::chrono::duration<double, std::milli>(elapsed).count(); }
 
 // Reads until the text has arrived after position from; where it ends, or
 // nullopt after the time-out.
@@ -153,7 +188,7 @@ bool Reach(pty::Session& child, IdlePlace place) {
 }
 
 pty::SpawnOptions SpawnFor(IdlePlace place, const std::string& printer_path) {
-  pty::SpawnOptions options;
+  pty::SpawnOptions options = ProgramOptions();
   if (place == IdlePlace::PrintingWait) options.environment = {{"TAVO_LPT1", printer_path}};
   if (place == IdlePlace::Dialog) options.environment = {{"TAVO_LPT1", "/nonexistent/lp"}};
   return options;
@@ -184,29 +219,49 @@ IdleFigures Watch(pty::Session& child, pid_t pid) {
                      child.TerminalBytes().size() - bytes_before};
 }
 
+// The wake-ups that no wait can go under in kIdleTime: each tick while ticks
+// are counted (the printing wait, whose notice blinks with them), each blink
+// phase while cells blink without ticks (the dialog), and none elsewhere.
+struct WakeupFloor {
+  const char* name;
+  double wakeups;
+};
+
+WakeupFloor FloorOf(IdlePlace place) {
+  const double seconds = std::chrono::duration<double>(kIdleTime).count();
+  switch (place) {
+    case IdlePlace::PrintingWait: return {"ticks, 18.2 a second", kTicksPerSecond * seconds};
+    case IdlePlace::Dialog: return {"blink phases, 4 a second", 1000.0 / kBlinkHalfPeriodMs * seconds};
+    case IdlePlace::Menu:
+    case IdlePlace::FirstInputLine: break;
+  }
+  return {"nothing to wait for", 0};
+}
+
 constexpr std::string_view kIdleTable = "idle";
 void DeclareIdleTable() {
   bench::DeclareTable(kIdleTable, "Waiting: wake-ups and CPU",
                       "The built program in a pseudo-terminal, brought to the place and then left alone for 10 s "
                       "while the bench reads everything it writes. Wake-ups are the process's context switches "
                       "(voluntary + involuntary, /proc/PID/status), CPU its run time (/proc/PID/task/*/schedstat). "
-                      "Peak RSS is VmHWM at the end of the wait. The last row is the same 10-second wait done as "
-                      "a naive port would: a loop polling the keyboard without blocking (poll with a zero "
-                      "time-out on a terminal that gets no key).",
-                      {"where", "wake-ups in 10 s", "wake-ups / s", "CPU ms", "CPU %", "bytes written",
-                       "peak RSS kB"});
+                      "The floor is what the place needs: a wake-up per tick while ticks are counted (1,193,182 / "
+                      "65,536 a second), one per blink phase while cells blink without ticks, none elsewhere. "
+                      "The last row is the same 10-second wait done as a naive port would: a loop polling the "
+                      "keyboard without blocking (poll with a zero time-out on a terminal that gets no key).",
+                      {"where", "wake-ups in 10 s", "floor in 10 s", "wake-ups / s", "CPU ms", "CPU %",
+                       "bytes written"});
 }
 
-void AddIdleRow(std::string_view where, const IdleFigures& figures, uint64_t peak_rss_kb) {
+void AddIdleRow(std::string_view where, const IdleFigures& figures, std::optional<double> floor) {
   const double seconds = std::chrono::duration<double>(kIdleTime).count();
   bench::AddRow(kIdleTable, {std::string(where), std::to_string(figures.wakeups),
+                             floor ? bench::Fixed(*floor, 1) : "-",
                              bench::Fixed(static_cast<double>(figures.wakeups) / seconds, 1),
                              bench::Fixed(figures.cpu_ms, 3), bench::Fixed(figures.cpu_ms / 10.0 / seconds, 4),
-                             std::to_string(figures.bytes_out), peak_rss_kb ? std::to_string(peak_rss_kb) : "-"});
-  std::printf("%s: %llu wake-ups, %.3f ms CPU = %.4f %% over %.0f s, %zu bytes written, peak RSS %llu kB\n",
+                             std::to_string(figures.bytes_out)});
+  std::printf("%s: %llu wake-ups, %.3f ms CPU = %.4f %% over %.0f s, %zu bytes written\n",
               std::string(where).c_str(), static_cast<unsigned long long>(figures.wakeups), figures.cpu_ms,
-              figures.cpu_ms / 10.0 / seconds, seconds, figures.bytes_out,
-              static_cast<unsigned long long>(peak_rss_kb));
+              figures.cpu_ms / 10.0 / seconds, seconds, figures.bytes_out);
 }
 
 // The menu's CPU time over the wait, for the busy loop's ratio; < 0 until measured.
@@ -228,7 +283,10 @@ void Idle(benchmark::State& state, IdlePlace place) {
     state.counters["wakeups"] = static_cast<double>(figures.wakeups);
     state.counters["cpu_ms"] = figures.cpu_ms;
     state.counters["bytes_out"] = static_cast<double>(figures.bytes_out);
-    AddIdleRow(PlaceName(place), figures, PeakRssKb(child.pid()));
+    const WakeupFloor floor = FloorOf(place);
+    AddIdleRow(PlaceName(place), figures, floor.wakeups);
+    bench::AddFigure(Figure{std::string("wake-ups in 10 s: ") + PlaceName(place), static_cast<double>(figures.wakeups),
+                            0, "", floor.name, floor.wakeups, Goal{Goal::Kind::RatioAtMost, kWakeupGoalRatio}});
     if (place == IdlePlace::Menu) g_menu_cpu_ms = figures.cpu_ms;
   }
 }
@@ -252,7 +310,7 @@ void BusyPollingWait(benchmark::State& state) {
     child.Pump(500ms);
     const IdleFigures figures = Watch(child, child.pid());
     state.counters["cpu_ms"] = figures.cpu_ms;
-    AddIdleRow("busy polling loop (naive port, at the menu)", figures, 0);
+    AddIdleRow("busy polling loop (naive port, at the menu)", figures, std::nullopt);
     // schedstat counts nanoseconds: a menu at 0 used less than one.
     const std::string ratio =
         g_menu_cpu_ms < 0  ? "the menu was not measured in this run"
@@ -264,45 +322,135 @@ void BusyPollingWait(benchmark::State& state) {
 }
 BENCHMARK(BusyPollingWait)->Iterations(1)->Unit(benchmark::kSecond);
 
-void DeclareLatencyTable() {
-  bench::DeclareTable("latency", "Start-up and key to frame",
-                      "Start-up: from starting the program in a pseudo-terminal to the last byte of the home "
-                      "screen's frame on the master, the median of 10 starts. Key to frame: at the line input, a "
-                      "digit and then Backspace, 20 times each; the time from writing the key to the master until "
-                      "the emulated screen shows the cursor moved, which includes the bench's own reading.",
-                      {"what", "median ms", "max ms", "bytes"});
+// ---------------------------------------------------------------------------
+// Memory
+
+// kB of the peak resident set of a run of a program with no terminal, as the
+// kernel counted it at the end; 0 when it did not run.
+uint64_t PeakRssOfRun(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+  return static_cast<uint64_t>(usage.ru_maxrss);
 }
 
-// Key to frame at the line input: a digit, then Backspace, twenty times; the
-// time from sending the key to the cursor's move on the emulated screen.
-void KeyToFrame(benchmark::State& state) {
-  std::vector<double> latencies_ms;
+void PeakRss(benchmark::State& state) {
+  uint64_t program_kb = 0, version_kb = 0, sh_kb = 0;
   for (auto _ : state) {
-    pty::Session child;
-    if (!Reach(child, IdlePlace::FirstInputLine)) {
-      state.SkipWithError("the line input did not appear");
+    pty::PtyDevice printer;
+    pty::Session child(SpawnFor(IdlePlace::PrintingWait, printer.path()));
+    if (!Reach(child, IdlePlace::PrintingWait)) {
+      state.SkipWithError("the printing wait did not appear");
       return;
     }
-    Settle(child);
-    const int column = child.CursorColumn();
-    for (int press = 0; press < 40; ++press) {
-      const bool digit = press % 2 == 0;
-      const auto sent = Clock::now();
-      child.Send(digit ? "5" : "\x7f");
-      if (!child.WaitFor([&] { return child.CursorColumn() == column + (digit ? 1 : 0); }, kTimeout)) {
-        state.SkipWithError("the key did not reach the screen");
+    program_kb = PeakRssKb(child.pid());
+    version_kb = PeakRssOfRun({bench::ProgramPath(), "--version"});
+    sh_kb = PeakRssOfRun({"/bin/sh", "-c", "printf M"});
+  }
+  state.counters["peak_rss_kb"] = static_cast<double>(program_kb);
+  bench::DeclareTable("memory", "Memory",
+                      "Peak resident set (VmHWM in /proc/PID/status) of the built program in a pseudo-terminal "
+                      "after the start, a calculation and a report printed to a character device, as the printing "
+                      "wait begins; of the program's --version, the cost of loading it alone; and of sh writing a "
+                      "marker. The last two are counted by the kernel when they end (wait4).",
+                      {"what", "peak RSS kB"});
+  bench::AddRow("memory", {"the program, from its start to the printing wait", std::to_string(program_kb)});
+  bench::AddRow("memory", {"the program's --version", std::to_string(version_kb)});
+  bench::AddRow("memory", {"sh writing a marker", std::to_string(sh_kb)});
+  std::printf("peak RSS: %llu kB; --version %llu kB; sh %llu kB\n", static_cast<unsigned long long>(program_kb),
+              static_cast<unsigned long long>(version_kb), static_cast<unsigned long long>(sh_kb));
+  bench::AddFigure(Figure{"peak RSS, from the start to the printing wait", static_cast<double>(program_kb), 0, "kB",
+                          "the program's --version", static_cast<double>(version_kb),
+                          Goal{Goal::Kind::Below, kPeakRssGoalKb}});
+}
+BENCHMARK(PeakRss)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Key to frame and start-up
+
+void DeclareLatencyTable() {
+  bench::DeclareTable("latency", "Start-up and key to frame",
+                      "Start-up: from starting a program in a pseudo-terminal to the last byte it writes there: "
+                      "for the program the end of the home screen's frame, for its --version the end of the "
+                      "line, for sh -c 'printf MARKER' the marker; the three are started in turn, 20 times "
+                      "each, and the medians are given. Key to frame: at the line input, a digit and then "
+                      "Backspace, 40 keys in a round; the time from writing the key to the master until the "
+                      "emulated screen shows the cursor moved, which includes the bench's own reading. Its floor "
+                      "is cat in raw mode (stty raw -echo) echoing a digit and a backspace in the same kind of "
+                      "pseudo-terminal; 3 rounds of each, in turn.",
+                      {"what", "median ms", "max ms"});
+}
+
+void AddLatencyRow(const std::string& what, const std::vector<double>& ms) {
+  DeclareLatencyTable();
+  const double worst = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+  bench::AddRow("latency", {what, bench::Fixed(Median(ms), 3), bench::Fixed(worst, 3)});
+  std::printf("%s: median %.3f ms, max %.3f ms over %zu\n", what.c_str(), Median(ms), worst, ms.size());
+}
+
+// The time from sending each key to the cursor's move on the emulated screen,
+// a key that moves it forward and one that moves it back, in turn; empty when
+// a key did not reach the screen.
+std::vector<double> KeyLatencies(pty::Session& child, std::string_view forward, std::string_view back) {
+  Settle(child);
+  const int column = child.CursorColumn();
+  std::vector<double> latencies_ms;
+  for (int press = 0; press < kKeysPerRound; ++press) {
+    const bool ahead = press % 2 == 0;
+    const auto sent = Clock::now();
+    child.Send(ahead ? forward : back);
+    if (!child.WaitFor([&] { return child.CursorColumn() == column + (ahead ? 1 : 0); }, kTimeout)) return {};
+    latencies_ms.push_back(Milliseconds(Clock::now() - sent));
+  }
+  return latencies_ms;
+}
+
+// cat echoing what it reads on a raw terminal: the least a key can cost.
+std::vector<double> CatLatencies() {
+  pty::SpawnOptions options;
+  options.binary = "/bin/sh";
+  options.arguments = {"-c", "/usr/bin/stty raw -echo && printf R && exec /usr/bin/cat"};
+  pty::Session cat(options);
+  if (!cat.Start() || !ReadUntil(cat, "R")) return {};
+  return KeyLatencies(cat, "5", "\b");
+}
+
+std::vector<double> ProgramLatencies() {
+  pty::Session child(ProgramOptions());
+  if (!Reach(child, IdlePlace::FirstInputLine)) return {};
+  return KeyLatencies(child, "5", "\x7f");
+}
+
+void KeyToFrame(benchmark::State& state) {
+  std::vector<double> program_ms, cat_ms;
+  for (auto _ : state) {
+    for (int round = 0; round < kKeyRounds; ++round) {
+      const std::vector<double> cat = CatLatencies();
+      const std::vector<double> program = ProgramLatencies();
+      if (cat.empty() || program.empty()) {
+        state.SkipWithError(cat.empty() ? "cat's echo did not reach the screen" : "a key did not reach the screen");
         return;
       }
-      latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+      cat_ms.insert(cat_ms.end(), cat.begin(), cat.end());
+      program_ms.insert(program_ms.end(), program.begin(), program.end());
     }
   }
-  std::sort(latencies_ms.begin(), latencies_ms.end());
-  const double median = latencies_ms[latencies_ms.size() / 2], worst = latencies_ms.back();
-  state.counters["median_ms"] = median;
-  state.counters["max_ms"] = worst;
-  std::printf("key to frame: median %.3f ms, max %.3f ms over %zu keys\n", median, worst, latencies_ms.size());
-  DeclareLatencyTable();
-  bench::AddRow("latency", {"key to frame (40 keys)", bench::Fixed(median, 3), bench::Fixed(worst, 3), "-"});
+  state.counters["median_ms"] = Median(program_ms);
+  state.counters["cat_median_ms"] = Median(cat_ms);
+  AddLatencyRow("key to frame at the line input", program_ms);
+  AddLatencyRow("floor: raw-mode cat echoing the key", cat_ms);
+  bench::AddFigure(Figure{"key to frame at the line input (median)", Median(program_ms), 3, "ms",
+                          "raw-mode cat's echo", Median(cat_ms), Goal{Goal::Kind::RatioAtMost, kKeyToFrameGoalRatio}});
 }
 BENCHMARK(KeyToFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -327,42 +475,68 @@ std::optional<FrameSpan> HomeFrame(const std::string& bytes) {
   return span;
 }
 
-void FirstFrame(benchmark::State& state) {
-  std::size_t frame_bytes = 0, bytes_before = 0;
-  int frames_before = 0;
-  std::vector<double> startups_ms;
-  for (auto _ : state) {
-    pty::Session child;
-    const auto started = Clock::now();
-    if (!child.Start() || !ReadUntil(child, kCreditBoxLast)) {
-      state.SkipWithError("the home screen did not appear");
-      return;
-    }
-    const auto last = ReadUntil(child, kFrameEnd, child.TerminalBytes().find(kCreditBoxLast));
-    const auto elapsed = Clock::now() - started;
-    const auto span = HomeFrame(child.TerminalBytes());
-    if (!last || !span) {
-      state.SkipWithError("the home screen's frame did not end");
-      return;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
-    startups_ms.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
-    frame_bytes = span->end - span->begin;
-    frames_before = span->frames_before;
-    bytes_before = span->begin;
-  }
-  state.counters["frame_bytes"] = static_cast<double>(frame_bytes);
-  state.counters["frames_before"] = frames_before;
-  state.counters["bytes_before"] = static_cast<double>(bytes_before);
-  std::printf("first frame: %zu bytes; before it %d frame(s), %zu byte(s)\n", frame_bytes, frames_before,
-              bytes_before);
-  std::sort(startups_ms.begin(), startups_ms.end());
-  DeclareLatencyTable();
-  bench::AddRow("latency", {"start-up to the home screen's frame (10 starts)",
-                            bench::Fixed(startups_ms[startups_ms.size() / 2], 3), bench::Fixed(startups_ms.back(), 3),
-                            std::to_string(frame_bytes)});
+// The time from starting a session to the text's arrival, in ms; nullopt
+// when it did not come.
+std::optional<double> StartToText(pty::SpawnOptions options, std::string_view text) {
+  pty::Session child(std::move(options));
+  const auto started = Clock::now();
+  if (!child.Start() || !ReadUntil(child, text)) return std::nullopt;
+  return Milliseconds(Clock::now() - started);
 }
-BENCHMARK(FirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The program's start to the last byte of the home screen's frame, and the
+// frame's size.
+struct ProgramStart {
+  double ms = 0;
+  std::size_t frame_bytes = 0;
+};
+
+std::optional<ProgramStart> StartToHomeFrame() {
+  pty::Session child(ProgramOptions());
+  const auto started = Clock::now();
+  if (!child.Start() || !ReadUntil(child, kCreditBoxLast)) return std::nullopt;
+  const auto last = ReadUntil(child, kFrameEnd, child.TerminalBytes().find(kCreditBoxLast));
+  const double ms = Milliseconds(Clock::now() - started);
+  const auto span = HomeFrame(child.TerminalBytes());
+  if (!last || !span) return std::nullopt;
+  return ProgramStart{ms, span->end - span->begin};
+}
+
+void StartUp(benchmark::State& state) {
+  pty::SpawnOptions sh;
+  sh.binary = "/bin/sh";
+  sh.arguments = {"-c", "printf TAVO-MARKER"};
+  pty::SpawnOptions version = ProgramOptions();
+  version.arguments = {"--version"};
+  std::vector<double> program_ms, sh_ms, version_ms;
+  std::size_t frame_bytes = 0;
+  for (auto _ : state) {
+    for (int start = 0; start < kStarts; ++start) {
+      const auto floor = StartToText(sh, "TAVO-MARKER");
+      const auto loaded = StartToText(version, "\n");
+      const auto program = StartToHomeFrame();
+      if (!floor || !loaded || !program) {
+        state.SkipWithError("a start did not write what it should");
+        return;
+      }
+      sh_ms.push_back(*floor);
+      version_ms.push_back(*loaded);
+      program_ms.push_back(program->ms);
+      frame_bytes = program->frame_bytes;
+    }
+  }
+  state.counters["median_ms"] = Median(program_ms);
+  state.counters["frame_bytes"] = static_cast<double>(frame_bytes);
+  AddLatencyRow("start-up to the home screen's last byte (" + std::to_string(frame_bytes) + " bytes of frame)",
+                program_ms);
+  AddLatencyRow("floor: the program's --version", version_ms);
+  AddLatencyRow("floor: sh writing a marker", sh_ms);
+  bench::AddFigure(Figure{"start-up to the home screen's last byte (median)", Median(program_ms), 3, "ms",
+                          "sh writing a marker", Median(sh_ms), Goal{Goal::Kind::RatioAtMost, kStartUpGoalRatio}});
+  bench::AddFigure(Figure{"start-up to the home screen's last byte (median)", Median(program_ms), 3, "ms",
+                          "the program's --version", Median(version_ms), Goal{}});
+}
+BENCHMARK(StartUp)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One write(1, ...) line of strace -xx: the bytes it carried.
 std::optional<std::string> WrittenBytes(const std::string& line) {
@@ -399,7 +573,7 @@ void FirstFrameWrites(benchmark::State& state) {
       pty::SpawnOptions options;
       options.binary = strace;
       options.arguments = {"-f", "-e", "trace=write", "-e", "signal=none", "-xx", "-s", "1000000", "-o", trace_path,
-                           TAVO_BINARY};
+                           bench::ProgramPath()};
       pty::Session child(options);
       if (!child.Start() || !ReadUntil(child, kCreditBoxLast) ||
           !ReadUntil(child, kFrameEnd, child.TerminalBytes().find(kCreditBoxLast))) {

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sys/utsname.h>
 
+#include <utility>
+
 namespace tavo::bench {
 namespace {
 
@@ -13,6 +15,11 @@ struct Table {
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> notes;
 };
+
+std::vector<Figure>& Figures() {
+  static std::vector<Figure> figures;
+  return figures;
+}
 
 std::vector<Table>& Tables() {
   static std::vector<Table> tables;
@@ -46,7 +53,57 @@ std::string Machine() {
   return std::string(name.sysname) + " " + name.release + ", " + (model.empty() ? name.machine : model);
 }
 
+std::string WithUnit(double value, int decimals, const std::string& unit) {
+  return Fixed(value, decimals) + (unit.empty() ? "" : " " + unit);
+}
+
+std::string GoalText(const Figure& figure) {
+  switch (figure.goal.kind) {
+    case Goal::Kind::RatioAtMost: return "ratio at most " + Fixed(figure.goal.limit, 2);
+    case Goal::Kind::Below: return "under " + WithUnit(figure.goal.limit, 0, figure.unit);
+    case Goal::Kind::None: break;
+  }
+  return "-";
+}
+
+std::vector<std::string> FigureRow(const Figure& figure) {
+  const bool has_floor = !figure.floor_name.empty();
+  const bool past = PastGoal(figure.goal, figure.value, figure.floor);
+  return {figure.what,
+          WithUnit(figure.value, figure.decimals, figure.unit),
+          has_floor ? figure.floor_name + ": " + WithUnit(figure.floor, figure.decimals, figure.unit) : "-",
+          has_floor && figure.floor > 0 ? Fixed(figure.value / figure.floor, 2) : "-",
+          GoalText(figure),
+          figure.goal.kind == Goal::Kind::None ? "" : past ? "**PAST GOAL**" : "met"};
+}
+
+constexpr const char* kFiguresTitle = "Every figure beside its floor";
+constexpr const char* kFiguresMethod =
+    "Each floor is measured in the same run as the figure beside it, on the same machine and in the same "
+    "kind of pseudo-terminal: the cost that no program of this kind can go under. A figure past its goal is marked "
+    "PAST GOAL; the tables after this one give each measurement in detail.";
+
+std::string FiguresTable() {
+  const std::vector<std::string> headers = {"figure", "measured", "floor", "ratio", "goal", ""};
+  std::string table = Row(headers) + Row(std::vector<std::string>(headers.size(), "---"));
+  for (const Figure& figure : Figures()) table += Row(FigureRow(figure));
+  return table;
+}
+
 }  // namespace
+
+bool PastGoal(const Goal& goal, double value, double floor) {
+  switch (goal.kind) {
+    case Goal::Kind::RatioAtMost: return value > goal.limit * floor;
+    case Goal::Kind::Below: return value >= goal.limit;
+    case Goal::Kind::None: break;
+  }
+  return false;
+}
+
+void AddFigure(Figure figure) { Figures().push_back(std::move(figure)); }
+
+std::string FiguresText() { return std::string(kFiguresTitle) + "\n\n" + FiguresTable(); }
 
 void DeclareTable(std::string_view id, std::string_view title, std::string_view method,
                   std::vector<std::string> headers) {
@@ -75,6 +132,7 @@ bool WritePerformanceDoc(const std::string& path) {
       << "Written by `make bench` (bench/), which runs the built program in a pseudo-terminal and reads the\n"
       << "kernel's counters for it; the figures below come from its last run, on " << Machine() << ".\n"
       << "No test checks a timing: these are measurements, and they vary with the machine and its load.\n";
+  out << "\n## " << kFiguresTitle << "\n\n" << kFiguresMethod << "\n\n" << FiguresTable();
   for (const Table& table : Tables()) {
     out << "\n## " << table.title << "\n\n" << table.method << "\n\n" << Row(table.headers);
     out << Row(std::vector<std::string>(table.headers.size(), "---"));

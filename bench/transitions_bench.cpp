@@ -196,6 +196,14 @@ std::string Ratio(std::size_t ours, std::size_t theirs) {
   return theirs == 0 ? "-" : bench::Fixed(static_cast<double>(ours) / static_cast<double>(theirs), 2);
 }
 
+// No screen change may cost more bytes than ncurses' refresh of it.
+constexpr bench::Goal kAtMostNcurses{bench::Goal::Kind::RatioAtMost, 1.0};
+
+std::string GoalMark(std::size_t ours, std::size_t theirs) {
+  return bench::PastGoal(kAtMostNcurses, static_cast<double>(ours), static_cast<double>(theirs)) ? "**PAST GOAL**"
+                                                                                                 : "met";
+}
+
 void FrameBytesAgainstNcurses(benchmark::State& state) {
   std::vector<Screen> screens;
   std::vector<Cost> ours, theirs;
@@ -218,15 +226,18 @@ void FrameBytesAgainstNcurses(benchmark::State& state) {
                       "refresh() per screen, its output going to a file; its write calls are counted under "
                       "strace. The first row includes each side's start-up output.",
                       {"screen change", "ours: bytes", "ours: writes", "ncurses: bytes", "ncurses: writes",
-                       "ours / ncurses"});
+                       "ours / ncurses", "goal: at most 1.00"});
   Cost our_total, their_total;
+  std::size_t worst = screens.size();
   std::printf("%-24s %12s %8s %14s %8s\n", "screen change", "ours bytes", "writes", "ncurses bytes", "writes");
   for (std::size_t i = 0; i < screens.size(); ++i) {
     std::printf("%-24s %12zu %8d %14zu %8d\n", screens[i].name.c_str(), ours[i].bytes, ours[i].writes,
                 theirs[i].bytes, theirs[i].writes);
     bench::AddRow("frames", {screens[i].name, std::to_string(ours[i].bytes), std::to_string(ours[i].writes),
                              std::to_string(theirs[i].bytes), std::to_string(theirs[i].writes),
-                             Ratio(ours[i].bytes, theirs[i].bytes)});
+                             Ratio(ours[i].bytes, theirs[i].bytes), GoalMark(ours[i].bytes, theirs[i].bytes)});
+    // The change that comes nearest ncurses, or goes furthest past it.
+    if (worst == screens.size() || ours[i].bytes * theirs[worst].bytes > ours[worst].bytes * theirs[i].bytes) worst = i;
     our_total.bytes += ours[i].bytes;
     our_total.writes += ours[i].writes;
     their_total.bytes += theirs[i].bytes;
@@ -236,7 +247,12 @@ void FrameBytesAgainstNcurses(benchmark::State& state) {
               their_total.writes);
   bench::AddRow("frames", {"**whole session**", std::to_string(our_total.bytes), std::to_string(our_total.writes),
                            std::to_string(their_total.bytes), std::to_string(their_total.writes),
-                           Ratio(our_total.bytes, their_total.bytes)});
+                           Ratio(our_total.bytes, their_total.bytes), GoalMark(our_total.bytes, their_total.bytes)});
+  bench::AddFigure(bench::Figure{"bytes of the costliest screen change against ncurses (" + screens[worst].name + ")",
+                                 static_cast<double>(ours[worst].bytes), 0, "bytes", "ncurses",
+                                 static_cast<double>(theirs[worst].bytes), kAtMostNcurses});
+  bench::AddFigure(bench::Figure{"bytes of the whole session", static_cast<double>(our_total.bytes), 0, "bytes",
+                                 "ncurses", static_cast<double>(their_total.bytes), kAtMostNcurses});
   state.counters["ours_bytes"] = static_cast<double>(our_total.bytes);
   state.counters["ncurses_bytes"] = static_cast<double>(their_total.bytes);
 }
