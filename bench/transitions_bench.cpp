@@ -3,9 +3,10 @@
 // sequence of screens.
 //
 // The screens come from one session on the simulated machine: the home
-// screen, the menu, the cost screen, each typed digit and Enter, the result,
-// the printing prompt, the printing band and its notice, the menu again, the
-// information screen and the last frame. Each is video page 0 and the cursor
+// screen, the menu, the cost screen, each typed digit, a Backspace and
+// Enter, the result, the printing prompt, the printing band and its notice,
+// the menu again, the information screen and the last frame with the
+// terminal handed back. Each is video page 0 and the cursor
 // as they stand whenever the program waits (when the terminal platform sends
 // a frame). Ours: the renderer's frame for each screen after the one before,
 // which the terminal platform sends with one write call. ncurses: the same
@@ -59,6 +60,8 @@ std::vector<ScriptKey> Session() {
   add(0.3, {'0', 0x0B}, "typed digit");
   add(0.3, {'0', 0x0B}, "typed digit");
   add(0.3, {'0', 0x0B}, "typed digit");
+  add(0.3, {8, 0x0E}, "Backspace");
+  add(0.3, {'0', 0x0B}, "typed digit");
   add(0.3, {13, 0x1C}, "Enter, second prompt");
   add(0.5, {'3', 0x04}, "typed digit");
   add(0.3, {13, 0x1C}, "Enter, result");
@@ -66,7 +69,7 @@ std::vector<ScriptKey> Session() {
   add(0.5, {' ', 0x39}, "printing band");
   add(17, {'3', 0x04}, "information screen");  // after the 15 s wait, at the menu
   add(0.5, {' ', 0x39}, "menu");
-  add(0.5, {27, 0x01}, "last frame");
+  add(0.5, {27, 0x01}, "last frame and hand-back");
   return keys;
 }
 
@@ -151,6 +154,12 @@ std::vector<Cost> OurCosts(const std::vector<Screen>& screens) {
         renderer.Frame(FrameInput{screen.page, screen.cursor_row, screen.cursor_column, screen.shape, true});
     costs.push_back(Cost{frame.size(), frame.empty() ? 0 : 1});
   }
+  // The terminal handed back at the end, as the terminal platform writes it.
+  if (!screens.empty()) {
+    const std::string leave = renderer.Leave(screens.back().cursor_row, screens.back().cursor_column);
+    costs.back().bytes += leave.size();
+    costs.back().writes += leave.empty() ? 0 : 1;
+  }
   return costs;
 }
 
@@ -188,7 +197,12 @@ std::vector<Cost> NcursesCosts(const std::vector<Screen>& screens) {
       ++costs.back().writes;
     }
   }
-  costs.pop_back();  // after the last screen: endwin()
+  // After the last screen, endwin(): part of the last change.
+  if (costs.size() >= 2) {
+    costs[costs.size() - 2].bytes += costs.back().bytes;
+    costs[costs.size() - 2].writes += costs.back().writes;
+  }
+  costs.pop_back();
   return costs;
 }
 
@@ -224,7 +238,8 @@ void FrameBytesAgainstNcurses(benchmark::State& state) {
                       "bench/ncurses/ncurses_screens (ncursesw " NCURSES_VERSION_TEXT
                       ", TERM=xterm-256color, default settings) drawing the same cells and cursor with one "
                       "refresh() per screen, its output going to a file; its write calls are counted under "
-                      "strace. The first row includes each side's start-up output.",
+                      "strace. The first row includes each side's start-up output, the last each side's hand-back of "
+                      "the terminal (the leave bytes; endwin()).",
                       {"screen change", "ours: bytes", "ours: writes", "ncurses: bytes", "ncurses: writes",
                        "ours / ncurses", "goal: at most 1.00"});
   Cost our_total, their_total;

@@ -22,6 +22,7 @@
 
 #include "app/author.h"
 #include "support/binary_support.h"
+#include "support/case_name.h"
 #include "support/pty_harness.h"
 
 namespace tavo {
@@ -227,6 +228,46 @@ INSTANTIATE_TEST_SUITE_P(Binary, BinaryEnding,
                                          EndingCase{"Sigterm", "", SIGTERM}, EndingCase{"Sighup", "", SIGHUP},
                                          EndingCase{"Sigint", "", SIGINT}),
                          [](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Line ends: each reaches the terminal as one CR LF, whether the program runs
+// the terminal raw (keys from it) or leaves its modes alone (keys from a
+// file), where the terminal's driver adds a CR to each LF.
+
+struct LineEndCase {
+  const char* name;
+  bool keys_from_file;
+};
+std::string Name(const LineEndCase& c) { return c.name; }
+void PrintTo(const LineEndCase& c, std::ostream* out) { *out << Name(c); }
+
+class BinaryLineEnds : public testing::TestWithParam<LineEndCase> {};
+
+TEST_P(BinaryLineEnds, ReachTheTerminalOnce) {
+  SpawnOptions options;
+  if (GetParam().keys_from_file) options.stdin_bytes = "4";
+  Session s(options);
+  if (GetParam().keys_from_file) {
+    ASSERT_TRUE(s.Start()) << s.error();
+    ASSERT_TRUE(s.WaitExit().has_value()) << "still running\n" << s.ScreenDump();
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+    ASSERT_NO_FATAL_FAILURE(Calculate(s, "2000", "3"));
+    s.Send("2");
+    ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+    s.Send(kEsc);
+    ExpectCleanExit(s);
+  }
+  EXPECT_TRUE(MenuShown(s)) << s.ScreenDump();
+  const std::string& bytes = s.TerminalBytes();
+  EXPECT_GT(CountOf(bytes, "\r\n"), 0u) << "the frames move to the next row's start";
+  EXPECT_EQ(CountOf(bytes, "\r\r\n"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Binary, BinaryLineEnds,
+                         testing::Values(LineEndCase{"KeysFromTheTerminal", false},
+                                         LineEndCase{"KeysFromAFile", true}),
+                         CaseName<LineEndCase>);
 
 // ---------------------------------------------------------------------------
 // Cost calculation

@@ -8,7 +8,8 @@
 namespace tavo::terminal {
 
 // Saves the terminal's modes and puts it into raw mode: no echo, no line
-// buffering, no signal keys, no flow control. False when fd is no terminal.
+// buffering, no signal keys, no flow control, no output processing. False
+// when fd is no terminal.
 bool EnterRawMode(int fd);
 // The descriptor the leave bytes go to: the terminal the frames are drawn on.
 void SetScreenFd(int fd);

@@ -72,6 +72,7 @@ void TerminalPlatform::Open() {
     terminal::EnterKeyboardMode(KittyKeyboardPush(), kKittyKeyboardPop);
   }
   if (screen_fd_ >= 0) {
+    renderer_.SetLineFeed(terminal::LineFeedOn(screen_fd_));
     UpdateSize();
     HandOverLeaveBytes();
   }

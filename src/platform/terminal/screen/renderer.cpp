@@ -68,24 +68,47 @@ std::vector<std::string_view> WrapWords(std::string_view text, std::size_t width
   return lines;
 }
 
-}  // namespace
-
-// A from_column of 80 is the place after a row's last cell, which only CR
-// or a CUP leaves safely. LF never runs on the bottom row, since a row below
-// the target exists.
-std::string CursorMove(int from_row, int from_column, int to_row, int to_column) {
-  if (from_row == to_row && from_column == to_column) return {};
-  if (from_row >= 0 && to_column == 0 && to_row == from_row) return "\r";
-  if (from_row >= 0 && to_column == 0 && to_row == from_row + 1) return "\r\n";
-  if (from_row >= 0 && to_row == from_row && to_column > from_column && from_column < kScreenColumns) {
-    return CsiCount(to_column - from_column, 'C');
-  }
-  // CUP, leaving out a row or column of 1.
+// CUP, leaving out a row or column of 1.
+std::string CursorPosition(int row, int column) {
   std::string out = "\x1b[";
-  if (to_row > 0) out += std::to_string(to_row + 1);
-  if (to_column > 0) out += ';' + std::to_string(to_column + 1);
+  if (row > 0) out += std::to_string(row + 1);
+  if (column > 0) out += ';' + std::to_string(column + 1);
   out += 'H';
   return out;
+}
+
+}  // namespace
+
+// Every move that lands on the cell is weighed and the shortest taken, the
+// earlier on a tie. A from_column of 80 is the place after a row's last
+// cell, where the terminal's cursor stays on that cell: only CR, CR LF or a
+// CUP leave it without doubt. LF never runs on the bottom row, since a row
+// below the one it leaves exists.
+std::string CursorMove(int from_row, int from_column, int to_row, int to_column, LineFeed line_feed) {
+  if (from_row == to_row && from_column == to_column) return {};
+  std::string best;
+  const auto consider = [&best](std::string move) {
+    if (best.empty() || move.size() < best.size()) best = std::move(move);
+  };
+  const bool known = from_row >= 0;
+  const bool on_cell = known && from_column < kScreenColumns;
+  if (known && to_column == 0 && to_row == from_row) consider("\r");
+  if (known && to_column == 0 && to_row == from_row + 1) consider(line_feed == LineFeed::NewRow ? "\n" : "\r\n");
+  if (on_cell && to_row == from_row) {
+    const int steps = to_column - from_column;
+    if (steps > 0) consider(CsiCount(steps, 'C'));
+    if (steps < 0) consider(std::string(static_cast<std::size_t>(-steps), '\b'));
+    if (steps < 0) consider(CsiCount(-steps, 'D'));
+  }
+  if (on_cell && to_column == from_column) {
+    const int rows = to_row - from_row;
+    if (rows < 0) consider(CsiCount(-rows, 'A'));
+    if (rows > 0 && line_feed == LineFeed::Down) consider(std::string(static_cast<std::size_t>(rows), '\n'));
+    if (rows > 0) consider(CsiCount(rows, 'B'));
+  }
+  if (known && to_row == from_row && to_column > 0) consider("\r" + CsiCount(to_column, 'C'));
+  consider(CursorPosition(to_row, to_column));
+  return best;
 }
 
 Renderer::Renderer(bool truecolor) : truecolor_(truecolor) {}
@@ -122,8 +145,16 @@ std::string Renderer::Frame(const FrameInput& in) {
   return out;
 }
 
+// No synchronized update is open after a whole frame, the cursor's place is
+// known, and a shape or visibility the frames never changed stays as the
+// user had it.
 std::string Renderer::Leave(int cursor_row, int cursor_column) {
-  std::string out = LeaveSequence(cursor_row, cursor_column);
+  std::string out(kResetPen);
+  out += kAutowrapOn;
+  if (shape_sent_) out += kDefaultCursorShape;
+  if (cursor_visible_ != true) out += kShowCursor;
+  LeaveCursorAt(cursor_row, cursor_column, at_row_, at_column_, out);
+  shape_sent_ = false;
   Invalidate();
   return out;
 }
@@ -134,9 +165,15 @@ std::string Renderer::LeaveSequence(int cursor_row, int cursor_column) const {
   out += kAutowrapOn;
   out += kDefaultCursorShape;
   out += kShowCursor;
-  out += CursorMove(-1, -1, std::clamp(cursor_row, 0, std::max(terminal_rows_ - 1, 0)),
-                    std::clamp(cursor_column, 0, std::max(terminal_columns_ - 1, 0)));
+  LeaveCursorAt(cursor_row, cursor_column, -1, -1, out);
   return out;
+}
+
+// The cursor at the cell, kept inside the terminal.
+void Renderer::LeaveCursorAt(int cursor_row, int cursor_column, int from_row, int from_column,
+                             std::string& out) const {
+  out += Move(from_row, from_column, std::clamp(cursor_row, 0, std::max(terminal_rows_ - 1, 0)),
+              std::clamp(cursor_column, 0, std::max(terminal_columns_ - 1, 0)));
 }
 
 bool Renderer::TooSmall() const {
@@ -163,6 +200,7 @@ std::string Renderer::NoticeFrame() {
   for (int row = 0; row < line_count; ++row) {
     MoveTo(row, 0, out);
     out += lines[static_cast<std::size_t>(row)];
+    at_column_ += static_cast<int>(lines[static_cast<std::size_t>(row)].size());
   }
   at_row_ = at_column_ = -1;
   out += kSyncEnd;
@@ -240,8 +278,8 @@ bool Renderer::EraseCheaper(const std::array<SentCell, kScreenColumns>& cells, i
   const std::size_t erase = (end == kScreenColumns && terminal_columns_ == kScreenColumns)
                                 ? kEraseToEndOfRow.size()
                                 : CsiCount(blanks, 'X').size();
-  const std::size_t erase_cost = erase + (more ? CursorMove(row, column, row, next).size() : 0);
-  const std::size_t write_cost = static_cast<std::size_t>(blanks) + (more ? CursorMove(row, end, row, next).size() : 0);
+  const std::size_t erase_cost = erase + (more ? Move(row, column, row, next).size() : 0);
+  const std::size_t write_cost = static_cast<std::size_t>(blanks) + (more ? Move(row, end, row, next).size() : 0);
   return erase_cost < write_cost;
 }
 
@@ -293,9 +331,13 @@ void Renderer::SetPen(uint8_t attribute, std::string& out) {
 }
 
 void Renderer::MoveTo(int row, int column, std::string& out) {
-  out += CursorMove(at_row_, at_column_, row, column);
+  out += Move(at_row_, at_column_, row, column);
   at_row_ = row;
   at_column_ = column;
+}
+
+std::string Renderer::Move(int from_row, int from_column, int to_row, int to_column) const {
+  return CursorMove(from_row, from_column, to_row, to_column, line_feed_);
 }
 
 // A cursor on a row the terminal cannot show stays hidden.
@@ -312,6 +354,7 @@ void Renderer::SetCursorLook(bool visible, CursorShape shape, std::string& out) 
   if (visible && cursor_shape_ != shape) {
     out += shape == CursorShape::Block ? kSteadyBlock : kSteadyUnderline;
     cursor_shape_ = shape;
+    shape_sent_ = true;
   }
   if (cursor_visible_ != visible) {
     out += visible ? kShowCursor : kHideCursor;

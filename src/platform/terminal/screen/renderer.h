@@ -23,10 +23,17 @@ struct FrameInput {
   bool blink_visible = true;
 };
 
+// What a lone LF does on the terminal: move down in the same column (no
+// output processing, as in raw mode), or to the next row's start (the
+// terminal's driver adds a CR to it, ONLCR).
+enum class LineFeed : uint8_t { Down, NewRow };
+
 // The fewest bytes that take the cursor from one cell to another, 0-based:
-// CR, CR LF, CUF or CUP. from_row is -1 when the cursor's place is unknown;
-// from_column may be 80, just past a row's last cell.
-std::string CursorMove(int from_row, int from_column, int to_row, int to_column);
+// CR, LF, BS, CR LF, CUF, CUB, CUU, CUD or CUP. from_row is -1 when the
+// cursor's place is unknown; from_column may be 80, just past a row's last
+// cell.
+std::string CursorMove(int from_row, int from_column, int to_row, int to_column,
+                       LineFeed line_feed = LineFeed::Down);
 
 class Renderer {
  public:
@@ -38,6 +45,8 @@ class Renderer {
   void Resize(int terminal_rows, int terminal_columns);
   // Forgets what the terminal shows; the next frame repaints everything.
   void Invalidate();
+  // How the terminal takes a lone LF; LineFeed::Down until told otherwise.
+  void SetLineFeed(LineFeed line_feed) { line_feed_ = line_feed; }
 
   // The bytes that bring the terminal to the input; "" when nothing changed.
   std::string Frame(const FrameInput& in);
@@ -45,7 +54,9 @@ class Renderer {
   bool HasBlinkingCells() const { return blinking_; }
 
   // The bytes that hand the terminal back in its usual state, the cursor
-  // shown at the given 0-based cell; the next frame repaints everything.
+  // shown at the given 0-based cell, after the last frame was written whole:
+  // only what the frames changed is undone. The next frame repaints
+  // everything.
   std::string Leave(int cursor_row, int cursor_column);
   // The same bytes, for a signal to send at any moment: they first end a
   // synchronized update that a frame may have begun. Changes nothing here.
@@ -73,11 +84,16 @@ class Renderer {
   void DrawCell(int row, int column, SentCell cell, std::string& out);
   void SetPen(uint8_t attribute, std::string& out);
   void MoveTo(int row, int column, std::string& out);
+  std::string Move(int from_row, int from_column, int to_row, int to_column) const;
+  void LeaveCursorAt(int cursor_row, int cursor_column, int from_row, int from_column, std::string& out) const;
   void NoteRow(int row);
   void PlaceCursor(const FrameInput& in, std::string& out);
   void SetCursorLook(bool visible, CursorShape shape, std::string& out);
 
   bool truecolor_;
+  LineFeed line_feed_ = LineFeed::Down;
+  // Whether a cursor shape was sent since the terminal was last handed back.
+  bool shape_sent_ = false;
   int terminal_rows_ = kScreenRows;
   int terminal_columns_ = kScreenColumns;
   bool repaint_ = true;

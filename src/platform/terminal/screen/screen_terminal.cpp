@@ -1,6 +1,7 @@
 #include "platform/terminal/screen/screen_terminal.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace tavo::terminal {
@@ -18,6 +19,13 @@ int PickScreenFd() {
   const int flags = ::fcntl(STDIN_FILENO, F_GETFL);
   if (::isatty(STDIN_FILENO) == 1 && flags >= 0 && (flags & O_ACCMODE) == O_RDWR) return STDIN_FILENO;
   return -1;
+}
+
+LineFeed LineFeedOn(int fd) {
+  termios modes{};
+  if (::tcgetattr(fd, &modes) != 0) return LineFeed::Down;
+  const bool adds_return = (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
+  return adds_return ? LineFeed::NewRow : LineFeed::Down;
 }
 
 }  // namespace tavo::terminal

@@ -618,9 +618,9 @@ std::vector<Sequence> Parse(std::string_view bytes) {
     static_cast<std::vector<Sequence>*>(user)->push_back(s);
     return 1;
   };
-  // CR and LF, as commands of their own.
+  // CR, LF and BS, as commands of their own.
   callbacks.control = [](unsigned char control, void* user) {
-    if (control == '\r' || control == '\n') {
+    if (control == '\r' || control == '\n' || control == '\b') {
       static_cast<std::vector<Sequence>*>(user)->push_back(Sequence{static_cast<char>(control), "", "", {}});
     }
     return 1;
@@ -639,8 +639,19 @@ int Count(const std::vector<Sequence>& log, char command) {
 
 bool SendsCells(const Sequence& s) { return s.command == 0 || s.command == 'X' || s.command == 'K'; }
 
-// Cursor moves: CUP, CUF, and CR alone or in CR LF.
-int Moves(const std::vector<Sequence>& log) { return Count(log, 'H') + Count(log, 'C') + Count(log, '\r'); }
+// Cursor moves: CUP, CUF, CUB, CUU, CUD, CR alone or in CR LF, LF alone, and
+// a run of BS.
+int Moves(const std::vector<Sequence>& log) {
+  int moves = 0;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    const char command = log[i].command;
+    const char before = i > 0 ? log[i - 1].command : 0;
+    const bool csi = log[i].leader.empty() && log[i].intermediate.empty();
+    if (csi && command != 0 && std::string_view("HCDAB").find(command) != std::string_view::npos) ++moves;
+    if (command == '\r' || (command == '\n' && before != '\r') || (command == '\b' && before != '\b')) ++moves;
+  }
+  return moves;
+}
 
 bool Has(const std::vector<Sequence>& log, char command, std::string_view leader, long arg) {
   return std::any_of(log.begin(), log.end(), [&](const Sequence& s) { return s.Is(command, leader, arg); });
@@ -681,9 +692,8 @@ TEST(RendererFrameTest, AutowrapGoesOffWithEveryRepaintAndOnlyThen) {
   ExpectFramed(Parse(rig.Draw()));
   rig.Resize(25, 80);
   ExpectFramed(Parse(rig.Draw()));
-  const auto leave = Parse(rig.renderer.Leave(0, 0));
-  EXPECT_TRUE(Has(leave, 'h', "?", 7));
-  EXPECT_TRUE(Has(leave, 'l', "?", 2026)) << "a frame a signal cut short is ended";
+  EXPECT_TRUE(Has(Parse(rig.renderer.LeaveSequence(0, 0)), 'l', "?", 2026)) << "a frame a signal cut short is ended";
+  EXPECT_TRUE(Has(Parse(rig.renderer.Leave(0, 0)), 'h', "?", 7));
   ExpectFramed(Parse(rig.Draw()));
 }
 
@@ -785,6 +795,58 @@ TEST(RendererFrameTest, CursorMovesOnlyBetweenSeparateCells) {
     EXPECT_EQ(Moves(Parse(rig.Draw())), c.moves);
     EXPECT_EQ(rig.Mismatches(true), "");
   }
+}
+
+// ---------------------------------------------------------------------------
+// One-cell changes at a line input: the fewest bytes, shown as the video holds them
+
+struct OneCellCase {
+  const char* name;
+  int column;  // of the changed cell, on the input's row
+  uint8_t code, attribute;
+  int cursor_column;  // after the change
+  std::string_view bytes;
+};
+std::string Name(const OneCellCase& c) { return c.name; }
+void PrintTo(const OneCellCase& c, std::ostream* out) { *out << Name(c); }
+
+constexpr int kInputRow = 8;
+constexpr int kInputEnd = 64;  // the cursor, after "2000" typed from column 60
+constexpr uint8_t kInputAttribute = 0x0E;
+
+const OneCellCase kOneCellCases[] = {
+    // Back, blank, back.
+    {"Backspace", kInputEnd - 1, ' ', kInputAttribute, kInputEnd - 1, "\b \b"},
+    {"BackspaceInAnotherColour", kInputEnd - 1, ' ', 0x1E, kInputEnd - 1, "\b\x1b[44m \b"},
+    {"TypedDigit", kInputEnd, '5', kInputAttribute, kInputEnd + 1, "5"},
+    {"CellBehindTheCursor", kInputEnd - 3, 'x', kInputAttribute, kInputEnd, "\b\b\bx\x1b[2C"},
+    {"CellAheadOfTheCursor", kInputEnd + 2, 'y', kInputAttribute, kInputEnd, "\x1b[2Cy\b\b\b"},
+};
+
+class RendererOneCellTest : public ::testing::TestWithParam<OneCellCase> {};
+
+INSTANTIATE_TEST_SUITE_P(LineInput, RendererOneCellTest, ::testing::ValuesIn(kOneCellCases),
+                         CaseName<OneCellCase>);
+
+TEST_P(RendererOneCellTest, SendsTheFewestBytes) {
+  const OneCellCase& c = GetParam();
+  Rig rig(false, 25, 80);
+  rig.Draw();
+  // Then the digits typed, which leave their colour as the pen.
+  for (int column = kInputEnd - 4; column < kInputEnd; ++column) {
+    rig.video.Set(kInputRow, column, column == kInputEnd - 4 ? '2' : '0', kInputAttribute);
+  }
+  rig.cursor_row = kInputRow;
+  rig.cursor_column = kInputEnd;
+  rig.cursor_shape = CursorShape::Underline;
+  rig.Draw();
+  rig.video.Set(kInputRow, c.column, c.code, c.attribute);
+  rig.cursor_column = c.cursor_column;
+  EXPECT_EQ(rig.Draw(), c.bytes);
+  EXPECT_EQ(rig.Mismatches(false), "");
+  EXPECT_EQ(rig.term.damaged_cells, 1);
+  EXPECT_EQ(rig.term.Cursor().row, kInputRow);
+  EXPECT_EQ(rig.term.Cursor().col, c.cursor_column);
 }
 
 // ---------------------------------------------------------------------------
