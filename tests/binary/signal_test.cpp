@@ -1,6 +1,6 @@
 // The built program under signals, in a pseudo-terminal: endings while the
-// terminal takes no output, stops and continues in quick succession, and a
-// hang-up in the middle of a printing.
+// terminal takes no output, stops and continues in quick succession, a
+// hang-up in the middle of a printing, and a storm of resizes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -31,6 +31,8 @@ using pty::SpawnOptions;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+using binary::CountOf;
+using binary::ExpectCleanExit;
 using binary::kEsc;
 using binary::MenuShown;
 using binary::StartToMenu;
@@ -289,6 +291,85 @@ TEST(BinaryHangUp, GivesThePrinterLineItsModesBack) {
       << "\nafter:  " << pty::DescribeModes(printer.ModesNow());
   ExpectModesBack(s);
   EXPECT_TRUE(s.CursorVisible());
+}
+
+// ---------------------------------------------------------------------------
+// A storm of resizes
+
+// Every repaint of the whole screen begins by clearing it, the notice of a
+// terminal too small for the screen as well.
+constexpr std::string_view kClearScreen = "\x1b[2J";
+constexpr std::string_view kNoticeText = "Finestra troppo piccola";
+constexpr auto kQuietSpell = 200ms;
+constexpr double kRepaintIntervalMs = 16;
+constexpr auto kBetweenResizes = 3ms;
+
+// Reads until nothing has come for a while.
+void PumpUntilQuiet(Session& s) {
+  for (std::size_t size = std::string::npos; size != s.TerminalBytes().size();) {
+    size = s.TerminalBytes().size();
+    s.Pump(kQuietSpell);
+  }
+}
+
+bool WaitUntilStopped(const Session& s) {
+  const auto deadline = Clock::now() + pty::kScreenTimeout;
+  while (State(s.program_pid()) != 'T') {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// While resizes keep coming the whole screen is repainted at most once an
+// interval, and after the last once more, for the size it left. Sizes the
+// notice answers and sizes the screen fits come in turn, so each frame shows
+// which kind of size it was drawn for. The last size is then set while the
+// program is stopped, so that all it writes from there on comes after it.
+TEST(BinaryResizeStorm, RepaintsAtMostOnceAnIntervalThenOnceForTheLastSize) {
+  Session s;
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  PumpUntilQuiet(s);
+  const std::size_t storm_begins = s.TerminalBytes().size();
+  const auto started = Clock::now();
+  for (int i = 0; i < 40; ++i) {
+    if (i % 2 == 0) {
+      s.Resize(20, 60);
+    } else {
+      s.Resize(30, 100);
+    }
+    // Reading meanwhile, so that no frame waits for room in the terminal.
+    for (const auto next = Clock::now() + kBetweenResizes; Clock::now() < next;) s.Pump(1ms);
+  }
+  const double storm_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  PumpUntilQuiet(s);
+  const std::string storm = s.TerminalBytes().substr(storm_begins);
+  const std::size_t repaints = CountOf(storm, kClearScreen);
+  EXPECT_GE(repaints, 1u);
+  // One at once, one an interval after it, and the last after the storm.
+  EXPECT_LE(repaints, static_cast<std::size_t>(storm_ms / kRepaintIntervalMs) + 2)
+      << repaints << " repaints in a storm of " << storm_ms << " ms";
+  const std::size_t last_notice = storm.rfind(kNoticeText);
+  EXPECT_TRUE(last_notice == std::string::npos || last_notice < storm.rfind(kClearScreen))
+      << "the storm ended on a size that fits the screen";
+  EXPECT_TRUE(MenuShown(s)) << s.ScreenDump();
+
+  s.Signal(SIGSTOP);
+  ASSERT_TRUE(WaitUntilStopped(s)) << "state " << State(s.program_pid());
+  s.Resize(20, 60);
+  PumpUntilQuiet(s);
+  const std::size_t last_size_set = s.TerminalBytes().size();
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitFor([&] { return s.TerminalBytes().find(kNoticeText, last_size_set) != std::string::npos; }))
+      << s.ScreenDump();
+  PumpUntilQuiet(s);
+  const std::string after = s.TerminalBytes().substr(last_size_set);
+  EXPECT_EQ(CountOf(after, kClearScreen), 1u) << "one repaint for the last size, and none for one that is gone";
+
+  s.Resize(25, 80);
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+  s.Send(kEsc);
+  ExpectCleanExit(s);
 }
 
 }  // namespace

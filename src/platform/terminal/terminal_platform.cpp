@@ -111,9 +111,10 @@ void TerminalPlatform::Wait() {
 }
 
 // The time until something can happen that is not an input byte: the next
-// tick, the next blink phase, the end of a lone Esc, or the end of an idle
-// print job; -1 for none. While ticks are counted the blink phase changes on
-// the first tick after its time, so the ticks alone wake the program.
+// tick, the next blink phase, the end of a lone Esc, the end of an idle
+// print job, or a paced repaint; -1 for none. While ticks are counted the
+// blink phase changes on the first tick after its time, so the ticks alone
+// wake the program.
 int TerminalPlatform::WaitTimeoutMs() {
   int64_t timeout_ms = -1;
   auto consider = [&](int64_t ms) {
@@ -129,6 +130,7 @@ int TerminalPlatform::WaitTimeoutMs() {
     consider(kBlinkHalfPeriodMs - now_ms % kBlinkHalfPeriodMs);
   }
   if (const auto deadline_ms = key_input_.DeadlineMs()) consider(*deadline_ms - now_ms);
+  if (const auto repaint_ms = repaint_pacing_.DueInMs(now_ms)) consider(*repaint_ms);
   if (const int attend_ms = printer_ ? printer_->AttendInMs() : -1; attend_ms >= 0) consider(attend_ms);
   return static_cast<int>(timeout_ms);
 }
@@ -234,6 +236,8 @@ void TerminalPlatform::Present() {
     pending_bells_ = 0;
     return;
   }
+  // No frame for a size that is going: the repaint at the new one comes first.
+  if (repaint_pacing_.Pending()) return;
   std::string bytes = renderer_.Frame(Frame());
   bytes.append(static_cast<std::size_t>(pending_bells_), '\a');
   pending_bells_ = 0;
@@ -281,6 +285,9 @@ void TerminalPlatform::AttendPrinter() {
 
 void TerminalPlatform::ExitProcess(int code) {
   if (screen_fd_ >= 0) {
+    // The last frame is drawn, at the size that stands now.
+    HandleRepaint();
+    if (repaint_pacing_.TakePending()) UpdateSize();
     Present();
     terminal::SetLeaveBytes(renderer_.Leave(cursor_row_, cursor_column_));
   }
@@ -318,9 +325,11 @@ uint64_t TerminalPlatform::CurrentTick() const {
   return static_cast<uint64_t>(static_cast<double>(NowMs()) * kTicksPerSecond / 1000.0);
 }
 
+// A resize or a continue asks for a repaint at the terminal's size, paced
+// through a storm of them.
 void TerminalPlatform::HandleRepaint() {
-  if (!terminal::TakeRepaintRequest()) return;
-  UpdateSize();
+  if (terminal::TakeRepaintRequest()) repaint_pacing_.Asked();
+  if (repaint_pacing_.TakeDue(NowMs())) UpdateSize();
 }
 
 void TerminalPlatform::UpdateSize() {

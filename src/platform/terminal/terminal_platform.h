@@ -13,6 +13,7 @@
 #include "console/platform.h"
 #include "platform/terminal/keys/key_input.h"
 #include "platform/terminal/printer/lpt_device.h"
+#include "platform/terminal/repaint_pacing.h"
 #include "platform/terminal/screen/renderer.h"
 
 namespace tavo {
@@ -85,6 +86,7 @@ class TerminalPlatform final : public Platform {
   std::array<uint8_t, kVideoBytes> video_{};
   InputHooks* hooks_ = nullptr;
   Renderer renderer_;
+  RepaintPacing repaint_pacing_;
   KeyInput key_input_;
   KeyBuffer keys_;
   bool stdin_tty_ = false;
