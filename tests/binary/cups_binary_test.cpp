@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/binary_support.h"
+#include "support/case_name.h"
 #include "support/cupsd_fixture.h"
 #include "support/pty_harness.h"
 
@@ -227,7 +228,7 @@ TEST_F(CupsBinary, ASchedulerThatDoesNotAnswerShowsTheBandThenTheDialog) {
 }
 
 // ---------------------------------------------------------------------------
-// Without libcups
+// Without libcups, or with one that lacks its functions
 
 // The file of the libcups that this test process loaded, symbolic links resolved.
 std::string LibcupsFile() {
@@ -237,16 +238,16 @@ std::string LibcupsFile() {
   return realpath(info.dli_fname, real) != nullptr ? std::string(real) : "";
 }
 
-// The command that runs a program in a mount namespace of its own, where an
-// empty file stands over libcups; an ordinary user, who may not mount, gets
-// a user namespace with it. The program runs only once the library is hidden.
-std::vector<std::string> WithoutLibcups(const std::string& empty_file, const std::string& library,
-                                        const std::string& program) {
+// The command that runs a program in a mount namespace of its own, where
+// another file stands over libcups; an ordinary user, who may not mount, gets
+// a user namespace with it. The program runs only once the file stands there.
+std::vector<std::string> OverLibcups(const std::string& replacement, const std::string& library,
+                                     const std::string& program) {
   std::vector<std::string> command = {"/usr/bin/unshare"};
   if (geteuid() != 0) command.emplace_back("-r");
   command.insert(command.end(), {"-m", "/bin/sh", "-c",
-                                 "/usr/bin/mount --bind \"$1\" \"$2\" && test ! -s \"$2\" && exec \"$3\"", "sh",
-                                 empty_file, library, program});
+                                 "/usr/bin/mount --bind \"$1\" \"$2\" && test \"$1\" -ef \"$2\" && exec \"$3\"",
+                                 "sh", replacement, library, program});
   return command;
 }
 
@@ -263,20 +264,32 @@ std::pair<bool, std::string> RunCommand(const std::vector<std::string>& command)
   return {pclose(pipe) == 0, output};
 }
 
-// A library that cannot be loaded: the first print opens the dialog as any
-// printer failure does, the program goes on and ends cleanly, and the
-// scheduler, which would have printed, receives nothing.
-TEST_F(CupsBinary, WithoutLibcupsPrintingOpensTheDialog) {
+struct NoLibcupsCase {
+  const char* name;
+  bool loads;  // a library lacking libcups' functions, or an empty file that does not load
+};
+std::string Name(const NoLibcupsCase& c) { return c.name; }
+void PrintTo(const NoLibcupsCase& c, std::ostream* out) { *out << Name(c); }
+
+class CupsBinaryNoLibcups : public CupsBinary, public testing::WithParamInterface<NoLibcupsCase> {};
+
+// The first print opens the dialog as any printer failure does, the program
+// goes on and ends cleanly, and the scheduler, which would have printed,
+// receives nothing.
+TEST_P(CupsBinaryNoLibcups, PrintingOpensTheDialog) {
   const std::string library = LibcupsFile();
   ASSERT_FALSE(library.empty()) << "the test's own libcups was not found";
-  const std::string empty_file = cupsd.directory() + "/empty-library";
-  ASSERT_TRUE(std::ofstream(empty_file).good()) << empty_file;
-  const auto [hidden, why] = RunCommand(WithoutLibcups(empty_file, library, "/usr/bin/true"));
-  ASSERT_TRUE(hidden) << "cannot hide libcups in a private mount namespace (unshare -m, with -r for an "
-                         "ordinary user): "
-                      << why;
+  std::string replacement = TAVO_CUPS_LACKING;
+  if (!GetParam().loads) {
+    replacement = cupsd.directory() + "/empty-library";
+    ASSERT_TRUE(std::ofstream(replacement).good()) << replacement;
+  }
+  const auto [replaced, why] = RunCommand(OverLibcups(replacement, library, "/usr/bin/true"));
+  ASSERT_TRUE(replaced) << "cannot replace libcups in a private mount namespace (unshare -m, with -r for an "
+                           "ordinary user): "
+                        << why;
 
-  const std::vector<std::string> command = WithoutLibcups(empty_file, library, TAVO_BINARY);
+  const std::vector<std::string> command = OverLibcups(replacement, library, TAVO_BINARY);
   SpawnOptions options = Options("cups:Ufficio");
   options.binary = command.front();
   options.arguments.assign(command.begin() + 1, command.end());
@@ -291,6 +304,11 @@ TEST_F(CupsBinary, WithoutLibcupsPrintingOpensTheDialog) {
   EXPECT_TRUE(cupsd.Jobs().empty());
   EXPECT_EQ(cupsd.SpooledDocuments(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cups, CupsBinaryNoLibcups,
+                         testing::Values(NoLibcupsCase{"EmptyFile", false},
+                                         NoLibcupsCase{"LibraryLackingItsFunctions", true}),
+                         CaseName<NoLibcupsCase>);
 
 }  // namespace
 }  // namespace tavo
