@@ -31,6 +31,9 @@ using pty::SpawnOptions;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Every ending completes within this, whatever is stalled.
+constexpr auto kEndingBound = 1s;
+
 using binary::CountOf;
 using binary::ExpectCleanExit;
 using binary::kEsc;
@@ -98,8 +101,9 @@ class BinaryStalledTerminal : public testing::TestWithParam<StallCase> {};
 
 // Resizes make the program repaint the whole screen, over and over, into a
 // terminal that is not read, until it waits inside write(); the signal then
-// must end it with the terminal's modes back, although the leave bytes can
-// no longer be written.
+// must end it within the bound with the terminal's modes back, although the
+// leave bytes can no longer be written. A hang-up is the case of an ssh link
+// that drops while output is queued.
 TEST_P(BinaryStalledTerminal, EndingSignalStillEndsAndRestoresTheModes) {
   NoCoreFiles();
   Session s;
@@ -111,7 +115,7 @@ TEST_P(BinaryStalledTerminal, EndingSignalStillEndsAndRestoresTheModes) {
   }
   ASSERT_TRUE(InWrite(s.pid())) << "the terminal's output never filled up";
   s.Signal(GetParam().signal_number);
-  EXPECT_TRUE(EndsWithoutReading(s.pid(), pty::kScreenTimeout)) << "still running, state " << State(s.pid());
+  EXPECT_TRUE(EndsWithoutReading(s.pid(), kEndingBound)) << "still running, state " << State(s.pid());
   const auto status = s.WaitExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->signal, GetParam().signal_number) << pty::Describe(*status);
@@ -120,7 +124,8 @@ TEST_P(BinaryStalledTerminal, EndingSignalStillEndsAndRestoresTheModes) {
 
 INSTANTIATE_TEST_SUITE_P(Binary, BinaryStalledTerminal,
                          testing::Values(StallCase{"Sigterm", SIGTERM}, StallCase{"Sigint", SIGINT},
-                                         StallCase{"Sigquit", SIGQUIT}, StallCase{"Sigpipe", SIGPIPE}),
+                                         StallCase{"Sigquit", SIGQUIT}, StallCase{"Sigpipe", SIGPIPE},
+                                         StallCase{"Sighup", SIGHUP}),
                          [](const testing::TestParamInfo<StallCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,10 @@ namespace {
 // bytes before they are given up: an ending never hangs on a stalled screen.
 constexpr int kLeaveWaits = 5;
 constexpr int kLeaveWaitMs = 20;
+// An ending that waits for the main loop is forced from a signal handler
+// after this long: a signal that came just before a blocking call began does
+// not interrupt it, and the ending must still come within a second.
+constexpr long kEndingGraceMs = 500;
 
 // One copy of the leave bytes.
 struct LeaveCopy {
@@ -58,7 +62,15 @@ struct KeyboardMode {
 };
 KeyboardMode g_keyboard;
 std::atomic<bool> g_repaint{false};
-std::atomic<bool> g_hang_up{false};
+// The ending signal that the main loop is to close down for; 0 for none.
+std::atomic<int> g_ending{0};
+// Fires kEndingGraceMs after the first such signal, on the main thread.
+struct EndingTimer {
+  timer_t timer{};
+  bool created = false;
+  std::atomic<bool> armed{false};
+};
+EndingTimer g_ending_timer;
 // Set once the program ends: a stop and continue then never take the
 // terminal back.
 std::atomic<bool> g_released{false};
@@ -151,11 +163,13 @@ struct FenceBytes {
   }
 };
 
-// What happened since the last look: a byte scan, the clocks, a hang-up.
+void NoteEnding(int signal_number);
+
+// What happened since the last look: a byte scan, the clocks, an ending.
 std::optional<FenceEvent> FenceEventNow(FencePhase phase, FenceBytes& read, uint8_t make_code,
                                         int64_t release_end_ms, int64_t deadline_ms) {
   const FenceScan scan = read.Scan(make_code);
-  if (g_hang_up) return FenceEvent::HungUp;
+  if (g_ending.load() != 0) return FenceEvent::HungUp;  // an ending does not wait for the terminal
   if (phase == FencePhase::Answer && scan.answered) return FenceEvent::Answered;
   if (phase == FencePhase::Release && scan.released) return FenceEvent::Released;
   const int64_t now_ms = MonotonicMs();
@@ -179,7 +193,7 @@ void ReadFenceBytes(FencePhase phase, FenceBytes& read, int64_t release_end_ms, 
   if (count > 0) {
     read.Append(std::string_view(bytes, static_cast<std::size_t>(count)));
   } else if (count == 0 || errno != EINTR) {
-    g_hang_up = true;  // the terminal went away: nothing more can come
+    NoteEnding(SIGHUP);  // the terminal went away: nothing more can come
   }
 }
 
@@ -221,11 +235,46 @@ void OnEndingSignal(int signal_number) {
   EndBySignal(signal_number);
 }
 
+// The ending is the main loop's to carry out; should it not get there in
+// time, the timer ends the program from here.
+void NoteEnding(int signal_number) {
+  int none = 0;
+  g_ending.compare_exchange_strong(none, signal_number);
+  if (g_ending_timer.created && !g_ending_timer.armed.exchange(true)) {
+    itimerspec when{};
+    when.it_value.tv_sec = kEndingGraceMs / 1000;
+    when.it_value.tv_nsec = (kEndingGraceMs % 1000) * 1'000'000L;
+    timer_settime(g_ending_timer.timer, 0, &when, nullptr);
+  }
+}
+
 // The terminal may be gone: the program closes down from its main loop,
-// which the wake pipe rouses.
-void OnHangUp(int) {
-  g_hang_up = true;
+// which the wake pipe rouses and the signal takes out of a blocking call.
+void OnHangUp(int signal_number) {
+  const int saved_errno = errno;
+  NoteEnding(signal_number);
   Wake();
+  errno = saved_errno;
+}
+
+// The main loop did not end the program in time: it is blocked somewhere
+// that no signal took it out of.
+void OnEndingOverdue(int) {
+  RestoreTerminal();
+  EndBySignal(g_ending.load());
+}
+
+// The timer that forces an overdue ending, aimed at this thread: the one
+// whose blocking calls an ending interrupts.
+void CreateEndingTimer() {
+  if (g_ending_timer.created) return;
+  const int overdue_signal = SIGRTMIN;
+  Install(overdue_signal, OnEndingOverdue, 0);
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = overdue_signal;
+  event._sigev_un._tid = gettid();  // glibc names no macro for this field
+  g_ending_timer.created = timer_create(CLOCK_MONOTONIC, &event, &g_ending_timer.timer) == 0;
 }
 
 // Switches the terminal to raw mode with every signal held: a handler that
@@ -360,6 +409,7 @@ void InstallSignalHandlers() {
   }
   for (const int signal_number : kEndingSignals) Install(signal_number, OnEndingSignal, 0);
   for (const int signal_number : kFatalSignals) Install(signal_number, OnEndingSignal, SA_RESETHAND);
+  CreateEndingTimer();
   Install(SIGHUP, OnHangUp, 0);
   Install(SIGTSTP, OnStop, 0);
   Install(SIGCONT, OnContinue, SA_RESTART);
@@ -368,9 +418,9 @@ void InstallSignalHandlers() {
 
 bool TakeRepaintRequest() { return g_repaint.exchange(false); }
 
-bool HangUpPending() { return g_hang_up.load(); }
+int PendingEnding() { return g_ending.load(); }
 
-void NoteHangUp() { g_hang_up = true; }
+void NoteHangUp() { NoteEnding(SIGHUP); }
 
 void EndBySignal(int signal_number) {
   Install(signal_number, SIG_DFL, 0);

@@ -30,19 +30,21 @@ void EnterKeyboardMode(std::string_view enter, std::string_view leave);
 // is left for the shell: waits for the release of held_make_code (0: none),
 // then writes the pop with a question behind it and reads and drops every
 // byte up to the answer; pending is what the program read but did not
-// decode yet. Bounded by the fence deadline, ended early by a hang-up, a
+// decode yet. Bounded by the fence deadline, ended early by an ending, a
 // no-op when no mode is in force. Async-signal-safe.
 void FenceKeyboardMode(uint8_t held_make_code, std::string_view pending);
 // Installs the handlers: ending and fatal signals restore the terminal and
-// then take their default action; a hang-up is only noted (HangUpPending),
-// so that the program closes down as on every other ending; stop and
-// continue leave and re-enter raw mode; a resize or a continue is reported
-// through TakeRepaintRequest.
+// then take their default action; a hang-up is only noted (PendingEnding),
+// so that the program closes down as on every other ending, and is forced
+// from a handler should the main loop not get there within half a second;
+// stop and continue leave and re-enter raw mode; a resize or a continue is
+// reported through TakeRepaintRequest.
 void InstallSignalHandlers();
 // Whether a resize or a continue asked for a full repaint since the last call.
 bool TakeRepaintRequest();
-// Whether the terminal hung up (SIGHUP, or the end of its input).
-bool HangUpPending();
+// The signal of an ending that waits for the program to close down (SIGHUP
+// when the terminal hung up or its input ended); 0 for none.
+int PendingEnding();
 // Notes a hang-up found by the program itself, as SIGHUP would.
 void NoteHangUp();
 // Ends the process by the signal's default action.

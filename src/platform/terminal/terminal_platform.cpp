@@ -32,8 +32,11 @@ int64_t MonotonicNs() {
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// Writes everything, unless an ending comes meanwhile: a write that the
+// ending's signal cut short is given up, since the terminal may never take
+// the rest.
 void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
+  while (!bytes.empty() && terminal::PendingEnding() == 0) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
@@ -86,7 +89,7 @@ void TerminalPlatform::SetCursor(int row, int column, CursorShape shape) {
 }
 
 void TerminalPlatform::Pump() {
-  EndIfHungUp();
+  EndIfEnding();
   if (stdin_tty_) ReadInput(0);
   DeliverTicks();
   AttendPrinter();
@@ -104,7 +107,7 @@ void TerminalPlatform::Wait() {
     ::poll(&wake, wake.fd >= 0 ? 1 : 0, timeout_ms);
     terminal::DrainWake();
   }
-  EndIfHungUp();
+  EndIfEnding();
   DeliverTicks();
   AttendPrinter();
   HandleRepaint();
@@ -157,7 +160,7 @@ void TerminalPlatform::ReadAvailableInput() {
   } else if (count == 0 || (count < 0 && errno == EIO)) {
     // The terminal went away: nothing more can be typed.
     terminal::NoteHangUp();
-    EndIfHungUp();
+    EndIfEnding();
   }
 }
 
@@ -214,7 +217,7 @@ std::optional<uint8_t> TerminalPlatform::ReadStdinByte() {
   for (;;) {
     const ssize_t count = ::read(kInput, &byte, 1);
     if (count == 1) return byte;
-    EndIfHungUp();
+    EndIfEnding();
     if (count < 0 && errno == EINTR) continue;
     return std::nullopt;
   }
@@ -229,7 +232,7 @@ std::optional<std::string> TerminalPlatform::Environment(std::string_view name) 
 }
 
 void TerminalPlatform::Present() {
-  EndIfHungUp();
+  EndIfEnding();
   HandleRepaint();
   if (screen_fd_ < 0) {
     // No terminal to draw on.
@@ -243,14 +246,14 @@ void TerminalPlatform::Present() {
   pending_bells_ = 0;
   if (bytes.empty()) return;
   WriteAll(screen_fd_, bytes);
+  EndIfEnding();
   HandOverLeaveBytes();
 }
 
 void TerminalPlatform::ShortPause(int milliseconds) {
   Present();
   timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
-  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) EndIfEnding();
 }
 
 bool TerminalPlatform::ReserveSoundQueue(std::size_t bytes) {
@@ -305,10 +308,11 @@ void TerminalPlatform::CloseDown() {
 
 // A hang-up ends the program here, on its own thread, through the same
 // close-down as every other ending, and then by the signal as before.
-void TerminalPlatform::EndIfHungUp() {
-  if (!terminal::HangUpPending()) return;
+void TerminalPlatform::EndIfEnding() {
+  const int signal_number = terminal::PendingEnding();
+  if (signal_number == 0) return;
   CloseDown();
-  terminal::EndBySignal(SIGHUP);
+  terminal::EndBySignal(signal_number);
 }
 
 // Only the cursor's place changes what the leave bytes are.

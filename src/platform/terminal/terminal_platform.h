@@ -77,8 +77,8 @@ class TerminalPlatform final : public Platform {
   FrameInput Frame() const;
   // Gives back what every ending gives back: the printer device and the terminal.
   void CloseDown();
-  // Closes down and ends when the terminal hung up.
-  void EndIfHungUp();
+  // Closes down and ends when an ending signal waits (a hang-up).
+  void EndIfEnding();
   // Tells the signal handlers how to hand the terminal back, after a frame.
   void HandOverLeaveBytes();
   bool BlinkVisible() const;
