@@ -4,9 +4,11 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +69,18 @@ class CupsBinary : public testing::Test {
       if (job.state != cups_test::kJobCompleted) return false;
     }
     return true;
+  }
+
+  // Prints with the scheduler frozen at the printing prompt; returns once
+  // the band shows.
+  void PrintToFrozenScheduler(Session& s) {
+    ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+    ASSERT_NO_FATAL_FAILURE(Calculate(s, "1500", "2"));
+    s.Send("3");
+    ASSERT_TRUE(s.WaitForTextAt(20, 1, "Sei pronto per iniziare la stampa?")) << s.ScreenDump();
+    cupsd.Freeze();
+    s.Send("x");
+    ASSERT_TRUE(s.WaitFor([&] { return s.Text(20, 1, 3) == "███"; })) << s.ScreenDump();
   }
 
   // Waits out the printing notice and ends the program with Esc.
@@ -211,13 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
 // once, and the dialog opens after the 20-second device deadline.
 TEST_F(CupsBinary, ASchedulerThatDoesNotAnswerShowsTheBandThenTheDialog) {
   Session s(Options("cups:Ufficio"));
-  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
-  ASSERT_NO_FATAL_FAILURE(Calculate(s, "1500", "2"));
-  s.Send("3");
-  ASSERT_TRUE(s.WaitForTextAt(20, 1, "Sei pronto per iniziare la stampa?")) << s.ScreenDump();
-  cupsd.Freeze();
-  s.Send("x");
-  ASSERT_TRUE(s.WaitFor([&] { return s.Text(20, 1, 3) == "███"; })) << s.ScreenDump();
+  ASSERT_NO_FATAL_FAILURE(PrintToFrozenScheduler(s));
   ASSERT_TRUE(s.WaitForTextAt(11, 29, "Stampante non risponde!!!", kAfterPrinting)) << s.ScreenDump();
   cupsd.Thaw();
   s.Send("x");
@@ -309,6 +317,34 @@ INSTANTIATE_TEST_SUITE_P(Cups, CupsBinaryNoLibcups,
                          testing::Values(NoLibcupsCase{"EmptyFile", false},
                                          NoLibcupsCase{"LibraryLackingItsFunctions", true}),
                          CaseName<NoLibcupsCase>);
+
+// ---------------------------------------------------------------------------
+// Endings
+
+// Every ending, hang-ups included, completes within this, whatever is stalled.
+constexpr auto kEndingBound = 1s;
+
+// Ends the program by a signal and waits out the bound, without reading the
+// terminal meanwhile.
+void ExpectEndedBySignalWithin(Session& s, int signal_number) {
+  const auto sent = std::chrono::steady_clock::now();
+  s.Signal(signal_number);
+  std::optional<pty::ExitStatus> status;
+  while (!status && std::chrono::steady_clock::now() - sent < kEndingBound) status = s.WaitExit(10ms);
+  ASSERT_TRUE(status.has_value()) << "still running after the bound\n" << s.ScreenDump();
+  EXPECT_EQ(status->signal, signal_number) << pty::Describe(*status);
+  EXPECT_TRUE(pty::SameModes(s.ModesNow(), s.ModesBefore())) << "the terminal's modes are back";
+}
+
+// A scheduler that took the connection and stopped answering: a hang-up ends
+// the program as promptly as any other ending.
+TEST_F(CupsBinary, AHangUpWhileTheSchedulerIsStalledEndsAtOnce) {
+  Session s(Options("cups:Ufficio"));
+  ASSERT_NO_FATAL_FAILURE(PrintToFrozenScheduler(s));
+  s.Pump(200ms);  // well into the wait for the scheduler
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedBySignalWithin(s, SIGHUP));
+  cupsd.Thaw();
+}
 
 }  // namespace
 }  // namespace tavo

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "support/binary_support.h"
+#include "support/case_name.h"
 #include "support/pty_harness.h"
 
 namespace tavo {
@@ -251,6 +252,8 @@ class SerialLine {
     ::tcgetattr(slave_, &now);
     return now;
   }
+  // Holds the line's output, as a printer's XOFF does: writes wait.
+  void Stall() { ::tcflow(slave_, TCOOFF); }
   // Takes what the program printed, so that it never waits for room.
   void Drain() {
     char bytes[4096];
@@ -265,29 +268,24 @@ class SerialLine {
   std::string path_;
 };
 
-TEST(BinaryHangUp, GivesThePrinterLineItsModesBack) {
-  SerialLine printer;
-  ASSERT_TRUE(printer.ok());
-  SpawnOptions options;
-  options.environment = {{"TAVO_LPT1", printer.path()}};
-  Session s(options);
+// From the menu to the printing of a report on the line.
+void PrintOn(Session& s, SerialLine& printer, bool drain) {
   ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
-  s.Send("1");
-  ASSERT_TRUE(s.WaitForTextAt(8, 5, "Inserisci la potenza")) << s.ScreenDump();
-  s.Send("1500\r");
-  ASSERT_TRUE(s.WaitForTextAt(9, 5, "Inserisci il tempo di utilizzo")) << s.ScreenDump();
-  s.Send("2\r");
-  ASSERT_TRUE(s.WaitForTextAt(20, 52, "3=Stampa il risultato :")) << s.ScreenDump();
+  ASSERT_NO_FATAL_FAILURE(binary::Calculate(s, "1500", "2"));
   s.Send("3");
   ASSERT_TRUE(s.WaitForTextAt(20, 1, "Sei pronto per iniziare la stampa?")) << s.ScreenDump();
+  if (!drain) printer.Stall();
   s.Send("x");
   ASSERT_TRUE(s.WaitFor([&] {
-    printer.Drain();
-    return s.Text(20, 30, 18) == "Stampa in corso...";
+    if (drain) printer.Drain();
+    return drain ? s.Text(20, 30, 18) == "Stampa in corso..." : s.Text(20, 1, 3) == "███" && InWrite(s.pid());
   })) << s.ScreenDump();
   ASSERT_FALSE(pty::SameModes(printer.ModesNow(), printer.ModesBefore())) << "the printer line runs raw";
+}
 
+void ExpectHungUpWithTheLineBack(Session& s, const SerialLine& printer) {
   s.Signal(SIGHUP);
+  EXPECT_TRUE(EndsWithoutReading(s.pid(), kEndingBound)) << "still running, state " << State(s.pid());
   const auto status = s.WaitExit();
   ASSERT_TRUE(status.has_value()) << "still running\n" << s.ScreenDump();
   EXPECT_EQ(status->signal, SIGHUP) << pty::Describe(*status);
@@ -297,6 +295,31 @@ TEST(BinaryHangUp, GivesThePrinterLineItsModesBack) {
   ExpectModesBack(s);
   EXPECT_TRUE(s.CursorVisible());
 }
+
+struct LineCase {
+  const char* name;
+  bool drained;  // the line takes what is printed; else XOFF holds it
+};
+std::string Name(const LineCase& c) { return c.name; }
+void PrintTo(const LineCase& c, std::ostream* out) { *out << Name(c); }
+
+class BinaryHangUp : public testing::TestWithParam<LineCase> {};
+
+// A held line keeps the program inside write() for the byte's 20-second
+// deadline; a hang-up must not wait for it.
+TEST_P(BinaryHangUp, EndsAtOnceAndGivesThePrinterLineItsModesBack) {
+  SerialLine printer;
+  ASSERT_TRUE(printer.ok());
+  SpawnOptions options;
+  options.environment = {{"TAVO_LPT1", printer.path()}};
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(PrintOn(s, printer, GetParam().drained));
+  ExpectHungUpWithTheLineBack(s, printer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Binary, BinaryHangUp,
+                         testing::Values(LineCase{"WhilePrinting", true}, LineCase{"WhileTheLineIsHeld", false}),
+                         CaseName<LineCase>);
 
 // ---------------------------------------------------------------------------
 // A storm of resizes

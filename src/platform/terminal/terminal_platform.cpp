@@ -44,6 +44,8 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+bool ProgramEnding() { return terminal::PendingEnding() != 0; }
+
 bool TrueColor() {
   const char* value = std::getenv("COLORTERM");
   return value != nullptr && (std::strcmp(value, "truecolor") == 0 || std::strcmp(value, "24bit") == 0);
@@ -264,17 +266,26 @@ bool TerminalPlatform::ReserveSoundQueue(std::size_t bytes) {
 int TerminalPlatform::PrinterOpen() {
   // Opening may wait for a print scheduler: the user sees the screen first.
   Present();
-  if (printer_) return printer_->Open();
-  // A device that did not open is not kept: the next printing chooses again.
-  OpenedPrinter opened = OpenPrinter(ChoosePrinter(std::getenv("TAVO_LPT1")), kPrinterDeadlineMs);
-  printer_ = std::move(opened.device);
-  return opened.error;
+  int error = 0;
+  if (printer_) {
+    error = printer_->Open();
+  } else {
+    // A device that did not open is not kept: the next printing chooses again.
+    OpenedPrinter opened = OpenPrinter(ChoosePrinter(std::getenv("TAVO_LPT1")), kPrinterDeadlineMs, &ProgramEnding);
+    printer_ = std::move(opened.device);
+    error = opened.error;
+  }
+  // An opening given up for an ending is no failure to report.
+  EndIfEnding();
+  return error;
 }
 
 int TerminalPlatform::PrinterWrite(uint8_t byte) {
   // The write may block: the user sees the screen as it stands first.
   Present();
-  return printer_->Write(byte);
+  const int error = printer_->Write(byte);
+  EndIfEnding();
+  return error;
 }
 
 void TerminalPlatform::PrinterClose() {

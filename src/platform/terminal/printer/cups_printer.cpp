@@ -15,8 +15,9 @@
 namespace tavo {
 namespace {
 
-// How often libcups asks, while it waits for the scheduler, whether to go on.
-constexpr double kCupsWaitCheckSeconds = 0.25;
+// How often libcups asks, while it waits for the scheduler, whether to go on:
+// also how long an ending may wait for a stalled scheduler.
+constexpr double kCupsWaitCheckSeconds = 0.1;
 
 // The printer-state value of a stopped destination (IPP printer-state enum).
 constexpr const char* kPrinterStateStopped = "5";
@@ -128,8 +129,9 @@ bool DestinationTakesJobs(const char* printer_state, const char* accepting_jobs)
   return accepting_jobs == nullptr || std::strcmp(accepting_jobs, "false") != 0;
 }
 
-CupsPrinter::CupsPrinter(std::string destination, std::string instance, int deadline_ms)
-    : cups_(LoadCups()),
+CupsPrinter::CupsPrinter(std::string destination, std::string instance, int deadline_ms, EndingCheck ending)
+    : LptDevice(ending),
+      cups_(LoadCups()),
       destination_(std::move(destination)),
       instance_(std::move(instance)),
       deadline_ms_(deadline_ms) {
@@ -157,6 +159,10 @@ int CupsPrinter::Write(uint8_t byte) {
 }
 
 void CupsPrinter::Close() {
+  if (Ending()) {
+    closing_at_ending_ = true;
+    deadline_ms_ = std::min(deadline_ms_, kEndingCloseMs);
+  }
   if (jobs_.Plan(JobEvent::Close, MonotonicMs()).end_open) EndJob();
   Disconnect();
 }
@@ -322,9 +328,12 @@ void CupsPrinter::StartDeadline() { deadline_at_ms_ = MonotonicMs() + deadline_m
 
 bool CupsPrinter::DeadlinePassed() const { return MonotonicMs() >= deadline_at_ms_; }
 
-// libcups asks this while it waits for the scheduler: go on until the deadline.
+// libcups asks this while it waits for the scheduler: go on until the
+// deadline, or until an ending, which waits only for its own close.
 int CupsPrinter::KeepWaiting(http_t*, void* self) {
-  return static_cast<const CupsPrinter*>(self)->DeadlinePassed() ? 0 : 1;
+  const auto* printer = static_cast<const CupsPrinter*>(self);
+  if (printer->Ending() && !printer->closing_at_ending_) return 0;
+  return printer->DeadlinePassed() ? 0 : 1;
 }
 
 }  // namespace tavo

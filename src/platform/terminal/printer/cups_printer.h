@@ -19,6 +19,9 @@
 
 namespace tavo {
 
+// How long the close at an ending waits for the scheduler.
+inline constexpr int kEndingCloseMs = 300;
+
 // The name of every job, and of its one document.
 inline constexpr const char* kCupsJobName = "TAVO";
 
@@ -52,7 +55,8 @@ bool DestinationTakesJobs(const char* printer_state, const char* accepting_jobs)
 class CupsPrinter final : public LptDevice {
  public:
   // An empty destination stands for the user's default one.
-  CupsPrinter(std::string destination, std::string instance, int deadline_ms = kPrinterDeadlineMs);
+  CupsPrinter(std::string destination, std::string instance, int deadline_ms = kPrinterDeadlineMs,
+              EndingCheck ending = nullptr);
   // Ends an open job, as Close() does.
   ~CupsPrinter() override;
   CupsPrinter(const CupsPrinter&) = delete;
@@ -62,7 +66,8 @@ class CupsPrinter final : public LptDevice {
   int Open() override;
   // Puts one byte into the current job, beginning one first when needed.
   int Write(uint8_t byte) override;
-  // Ends the open job, if any.
+  // Ends the open job, if any; at an ending, only if the scheduler answers
+  // within kEndingCloseMs.
   void Close() override;
   int AttendInMs() const override;
   // Ends the open job once it has been idle long enough.
@@ -101,6 +106,7 @@ class CupsPrinter final : public LptDevice {
   std::string instance_;
   int deadline_ms_;
   int64_t deadline_at_ms_ = 0;
+  bool closing_at_ending_ = false;  // the close that an ending asks waits its own short deadline
   http_t* http_ = nullptr;
   cups_dest_t* dest_ = nullptr;
   cups_dinfo_t* info_ = nullptr;

@@ -6,8 +6,13 @@
 
 namespace tavo {
 
+// Whether the program is ending; nullptr stands for never.
+using EndingCheck = bool (*)();
+
 class LptDevice {
  public:
+  // A device asks `ending` while it waits, and gives the wait up once it holds.
+  explicit LptDevice(EndingCheck ending = nullptr) : ending_(ending) {}
   virtual ~LptDevice() = default;
   // Opens the device; 0 or the number of the run-time error. 0 at once when open.
   virtual int Open() = 0;
@@ -19,6 +24,12 @@ class LptDevice {
   virtual int AttendInMs() const { return -1; }
   // Does what the passing of time asks of the device (a spooler ends an idle job).
   virtual void Attend() {}
+
+ protected:
+  bool Ending() const { return ending_ != nullptr && ending_(); }
+
+ private:
+  EndingCheck ending_;
 };
 
 }  // namespace tavo

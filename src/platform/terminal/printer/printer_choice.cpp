@@ -33,17 +33,17 @@ std::vector<PrinterChoice> Candidates(const PrinterChoice& choice) {
   return {};
 }
 
-std::unique_ptr<LptDevice> MakeDevice(const PrinterChoice& candidate, int deadline_ms) {
+std::unique_ptr<LptDevice> MakeDevice(const PrinterChoice& candidate, int deadline_ms, EndingCheck ending) {
   if (candidate.kind == PrinterKind::Cups) {
-    return std::make_unique<CupsPrinter>(candidate.name, candidate.instance, deadline_ms);
+    return std::make_unique<CupsPrinter>(candidate.name, candidate.instance, deadline_ms, ending);
   }
-  return std::make_unique<PrinterDevice>(candidate.name, deadline_ms);
+  return std::make_unique<PrinterDevice>(candidate.name, deadline_ms, ending);
 }
 
-OpenedPrinter OpenPrinter(const PrinterChoice& choice, int deadline_ms) {
+OpenedPrinter OpenPrinter(const PrinterChoice& choice, int deadline_ms, EndingCheck ending) {
   OpenedPrinter opened{nullptr, kErrorDeviceUnavailable};
   for (const PrinterChoice& candidate : Candidates(choice)) {
-    std::unique_ptr<LptDevice> device = MakeDevice(candidate, deadline_ms);
+    std::unique_ptr<LptDevice> device = MakeDevice(candidate, deadline_ms, ending);
     opened.error = device->Open();
     if (opened.error == 0) return {std::move(device), 0};
   }

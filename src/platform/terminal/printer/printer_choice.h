@@ -35,14 +35,17 @@ PrinterChoice ChoosePrinter(const char* value);
 // invalid value is none.
 std::vector<PrinterChoice> Candidates(const PrinterChoice& choice);
 
-// The device that stands for one candidate, not opened yet.
-std::unique_ptr<LptDevice> MakeDevice(const PrinterChoice& candidate, int deadline_ms);
+// The device that stands for one candidate, not opened yet; it gives up its
+// waits once `ending` holds.
+std::unique_ptr<LptDevice> MakeDevice(const PrinterChoice& candidate, int deadline_ms,
+                                      EndingCheck ending = nullptr);
 
 // The device of a choice, open; or no device and the error number.
 struct OpenedPrinter {
   std::unique_ptr<LptDevice> device;
   int error = 0;
 };
-OpenedPrinter OpenPrinter(const PrinterChoice& choice, int deadline_ms);
+// The device gives up its waits once `ending` holds.
+OpenedPrinter OpenPrinter(const PrinterChoice& choice, int deadline_ms, EndingCheck ending = nullptr);
 
 }  // namespace tavo

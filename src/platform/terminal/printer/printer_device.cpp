@@ -218,8 +218,8 @@ int PrinterErrorFor(const PrinterFailure& failure) {
   return kErrorDeviceIo;
 }
 
-PrinterDevice::PrinterDevice(std::string path, int deadline_ms)
-    : path_(std::move(path)), deadline_ms_(deadline_ms) {}
+PrinterDevice::PrinterDevice(std::string path, int deadline_ms, EndingCheck ending)
+    : LptDevice(ending), path_(std::move(path)), deadline_ms_(deadline_ms) {}
 
 PrinterDevice::~PrinterDevice() { Close(); }
 
@@ -271,8 +271,12 @@ void PrinterDevice::Close() {
   if (!is_open()) return;
   if (lp_abort_before_) SetLpAbort(fd_, *lp_abort_before_);
   // The line is handed back as it was; TCSANOW, since a stalled device would
-  // never drain.
-  if (line_modes_before_) tcsetattr(fd_, TCSANOW, &*line_modes_before_);
+  // never drain. At an ending nothing waits for it: a serial line's close
+  // would wait for its output to drain.
+  if (line_modes_before_) {
+    if (Ending()) tcflush(fd_, TCOFLUSH);
+    tcsetattr(fd_, TCSANOW, &*line_modes_before_);
+  }
   line_modes_before_.reset();
   close(fd_);
   fd_ = -1;
@@ -289,15 +293,15 @@ int PrinterDevice::Write(uint8_t byte) {
 }
 
 // EINTR from the alarm or any other signal, and EAGAIN from a busy port,
-// are tried again until the deadline; the deadline is checked only after an
-// attempt, so every byte gets at least one.
+// are tried again until the deadline or an ending; both are checked only
+// after an attempt, so every byte gets at least one.
 int PrinterDevice::WriteBefore(uint8_t byte, const timespec& deadline) {
   while (true) {
     const ssize_t written = write(fd_, &byte, 1);
     if (written == 1) return 0;
     const int cause = written < 0 ? errno : EAGAIN;
     if (cause != EINTR && cause != EAGAIN) return WriteFailure(cause);
-    if (Passed(deadline)) return PrinterErrorFor({PrinterStage::Deadline, cause, {}});
+    if (Passed(deadline) || Ending()) return PrinterErrorFor({PrinterStage::Deadline, cause, {}});
     if (cause == EAGAIN) poll(nullptr, 0, kBusyRetryMs);
   }
 }

@@ -52,7 +52,7 @@ bool StatusShowsNoFault(uint8_t status);
 
 class PrinterDevice final : public LptDevice {
  public:
-  explicit PrinterDevice(std::string path, int deadline_ms = kPrinterDeadlineMs);
+  explicit PrinterDevice(std::string path, int deadline_ms = kPrinterDeadlineMs, EndingCheck ending = nullptr);
   // Closes the device, giving a parallel port back its former abort flag.
   ~PrinterDevice() override;
   PrinterDevice(const PrinterDevice&) = delete;
@@ -62,7 +62,8 @@ class PrinterDevice final : public LptDevice {
   int Open() override;
   // Delivers one byte, opening first if needed; 0 or an error number.
   int Write(uint8_t byte) override;
-  // Closes the device, if open, restoring a parallel port's abort flag.
+  // Closes the device, if open, restoring a parallel port's abort flag and
+  // a line's modes; at an ending, what the line has not sent is dropped.
   void Close() override;
 
   bool is_open() const { return fd_ >= 0; }
