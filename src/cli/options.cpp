@@ -53,6 +53,8 @@ constexpr std::string_view kUsage =
     "             anything else gives \"Periferica non disponibile\"\n"
     "  COLORTERM  truecolor or 24bit: the exact VGA colours; otherwise the 16\n"
     "             ANSI colours of the terminal's palette\n"
+    "  ESCDELAY   milliseconds between the bytes of a key's sequence before Esc\n"
+    "             counts alone, 0 to 1000 (default 100)\n"
     "\n"
     "Exit status:\n"
     "  0    normal end, also when redirected input ends in a key loop\n"

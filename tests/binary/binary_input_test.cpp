@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/binary_support.h"
+#include "support/case_name.h"
 #include "support/pty_harness.h"
 
 namespace tavo {
@@ -350,6 +351,55 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"CtrlCWithStdoutRedirected", std::nullopt, true, false,
                  [](Session& s) { TypeInRedirectedLineInput(s, kCtrlC); }, false, 130}),
     [](const testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Keys over a slow link
+
+struct SlowLinkCase {
+  int gap_ms;  // between the bytes of the sequence
+  std::optional<std::string> escdelay;
+};
+std::string Name(const SlowLinkCase& c) {
+  return "Gap" + NamePart(c.gap_ms) + "ms" + (c.escdelay ? "Escdelay" + NamePart(*c.escdelay) : "");
+}
+void PrintTo(const SlowLinkCase& c, std::ostream* out) { *out << Name(c); }
+
+class BinarySlowLink : public testing::TestWithParam<SlowLinkCase> {};
+
+// Reads the terminal for the whole time, however often output comes.
+void PumpFor(Session& s, std::chrono::milliseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+    s.Pump(std::chrono::duration_cast<std::chrono::milliseconds>(until - now));
+  }
+}
+
+// Up at the menu, its bytes as an ssh link may deliver them: no key that the
+// menu takes for a choice, so it stands without a notice; a lone Esc then
+// still ends the program at once.
+TEST_P(BinarySlowLink, AnArrowKeyIsOneKeyAndALoneEscStillEnds) {
+  SpawnOptions options;
+  if (GetParam().escdelay) options.environment = {{"ESCDELAY", *GetParam().escdelay}};
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  for (const std::string_view byte : {"\x1b", "[", "A"}) {
+    s.Send(byte);
+    PumpFor(s, std::chrono::milliseconds(GetParam().gap_ms));
+  }
+  PumpFor(s, 300ms);
+  ASSERT_TRUE(s.running()) << "Up ended the program";
+  EXPECT_TRUE(MenuShown(s)) << s.ScreenDump();
+  EXPECT_EQ(RowWith(s, "Scelta errata"), 0) << s.ScreenDump();
+  s.Send(kEsc);
+  const auto status = s.WaitExit(1s);
+  ASSERT_TRUE(status.has_value()) << "a lone Esc did not end the program\n" << s.ScreenDump();
+  EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Binary, BinarySlowLink,
+                         testing::Values(SlowLinkCase{30, std::nullopt}, SlowLinkCase{60, std::nullopt},
+                                         SlowLinkCase{150, "250"}, SlowLinkCase{60, "not a number"}),
+                         CaseName<SlowLinkCase>);
 
 }  // namespace
 }  // namespace tavo

@@ -69,12 +69,14 @@ void TerminalPlatform::Open() {
   screen_fd_ = terminal::PickScreenFd();
   const char* term = std::getenv("TERM");
   key_input_.set_options(DecoderOptions{.linux_console = term != nullptr && std::strcmp(term, "linux") == 0});
+  key_input_.set_escape_timeout(EscapeTimeoutMs(std::getenv("ESCDELAY")));
   terminal::InstallSignalHandlers();
   if (stdin_tty_) terminal::EnterRawMode(kInput);
   if (screen_fd_ >= 0) terminal::SetScreenFd(screen_fd_);
   if (stdin_tty_ && screen_fd_ >= 0 && MayAskForKittyKeyboard(term, std::getenv("TMUX")) &&
       ProbeKittyKeyboard()) {
     terminal::EnterKeyboardMode(KittyKeyboardPush(), kKittyKeyboardPop);
+    key_input_.set_escape_timeout(std::nullopt);
   }
   if (screen_fd_ >= 0) {
     renderer_.SetLineFeed(terminal::LineFeedOn(screen_fd_));

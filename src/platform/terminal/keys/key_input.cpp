@@ -1,6 +1,8 @@
 #include "platform/terminal/keys/key_input.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "pc/pc_keys.h"
 
@@ -16,6 +18,15 @@ uint8_t HeldAfter(uint8_t held, const Decoded& event) {
 }
 
 }  // namespace
+
+int EscapeTimeoutMs(const char* escdelay) {
+  if (escdelay == nullptr) return kEscapeTimeoutMs;
+  const char* end = escdelay + std::strlen(escdelay);
+  int timeout_ms = 0;
+  const auto [stop, error] = std::from_chars(escdelay, end, timeout_ms);
+  const bool whole = error == std::errc{} && stop == end && stop != escdelay;
+  return whole && timeout_ms >= 0 && timeout_ms <= kLongestEscapeTimeoutMs ? timeout_ms : kEscapeTimeoutMs;
+}
 
 std::optional<Key> StepAltEntry(AltEntry& entry, const Decoded& event) {
   if (event.action == KeyAction::Release) {
@@ -35,21 +46,21 @@ std::optional<Key> StepAltEntry(AltEntry& entry, const Decoded& event) {
 }
 
 // The wait for the rest of a sequence counts from the last bytes that came,
-// so that a long answer arriving in pieces is read whole.
+// so that a long answer arriving in pieces is read whole, and an arrow key
+// over a slow link stays one key.
 void KeyInput::Add(std::string_view bytes, int64_t now_ms) {
   if (bytes.empty()) return;
-  since_ms_ = now_ms;
+  last_byte_ms_ = now_ms;
   bytes_.append(bytes);
 }
 
 void KeyInput::Deliver(int64_t now_ms, InputHooks* hooks, KeyBuffer& keys) {
-  const bool final = !bytes_.empty() && now_ms - since_ms_ >= kEscapeTimeoutMs;
+  const auto deadline_ms = DeadlineMs();
+  const bool final = deadline_ms && now_ms >= *deadline_ms;
   while (!bytes_.empty()) {
     const Decoded decoded = final ? DecodeFinal(bytes_, options_) : DecodeKey(bytes_, options_);
     if (decoded.status == DecodeStatus::NeedMore) break;
     bytes_.erase(0, std::max<std::size_t>(decoded.consumed, 1));
-    // What is left waits its own time for the rest of a sequence.
-    since_ms_ = now_ms;
     DeliverOne(decoded, hooks, keys);
   }
 }
@@ -75,8 +86,8 @@ void KeyInput::DeliverOne(const Decoded& event, InputHooks* hooks, KeyBuffer& ke
 }
 
 std::optional<int64_t> KeyInput::DeadlineMs() const {
-  if (bytes_.empty()) return std::nullopt;
-  return since_ms_ + kEscapeTimeoutMs;
+  if (bytes_.empty() || !timeout_ms_) return std::nullopt;
+  return last_byte_ms_ + *timeout_ms_;
 }
 
 }  // namespace tavo

@@ -15,8 +15,17 @@
 
 namespace tavo {
 
-// The terminal's time between a lone Esc and the bytes of a sequence.
-inline constexpr int kEscapeTimeoutMs = 25;
+// How long the bytes of an unfinished sequence wait for the next one, counted
+// from the last byte received, before a lone Esc is Esc: long enough for the
+// gaps of a remote link.
+inline constexpr int kEscapeTimeoutMs = 100;
+// The longest time ESCDELAY may ask for, so that a lone Esc still acts at once.
+inline constexpr int kLongestEscapeTimeoutMs = 1000;
+
+// The Esc timeout that ESCDELAY asks for (milliseconds, as curses programs
+// read it; nullptr when unset): a whole number from 0 to
+// kLongestEscapeTimeoutMs, otherwise the default.
+int EscapeTimeoutMs(const char* escdelay);
 
 // A code typed with Alt held and keypad digits: the code so far, while any
 // digit has been typed.
@@ -34,11 +43,14 @@ class KeyInput {
  public:
   explicit KeyInput(DecoderOptions options = {}) : options_(options) {}
   void set_options(DecoderOptions options) { options_ = options; }
+  // How long unfinished bytes wait for more; nullopt for as long as it takes,
+  // as under the kitty keyboard protocol, where Esc is a sequence of its own.
+  void set_escape_timeout(std::optional<int> timeout_ms) { timeout_ms_ = timeout_ms; }
 
   // Bytes read from the terminal at now_ms.
   void Add(std::string_view bytes, int64_t now_ms);
-  // Decodes every complete key (and, once the Esc timeout has passed, what
-  // is left) and reports it as the PC keyboard does: key-downs and strokes
+  // Decodes every complete key (and, once the Esc timeout has passed since
+  // the last byte, what is left) and reports it as the PC keyboard does: key-downs and strokes
   // to the hooks, words to the buffer, where they wait for room.
   void Deliver(int64_t now_ms, InputHooks* hooks, KeyBuffer& keys);
   // When the bytes left undecoded must be taken as they are; nullopt when
@@ -55,7 +67,8 @@ class KeyInput {
 
   DecoderOptions options_;
   std::string bytes_;
-  int64_t since_ms_ = 0;  // when the undecoded bytes last grew
+  std::optional<int> timeout_ms_ = kEscapeTimeoutMs;
+  int64_t last_byte_ms_ = 0;  // when the undecoded bytes last grew
   AltEntry alt_entry_;
   uint8_t held_make_code_ = 0;
 };
