@@ -190,6 +190,31 @@ TEST(BinaryStopContinue, QuickPairsNeverLeaveItStoppedWithTheTerminalRaw) {
   ExpectModesBack(s);
 }
 
+// The last signal wins: after a storm of stops each followed at once by a
+// continue, the program runs, with the terminal raw, every time.
+TEST(BinaryStopContinue, PairsBackToBackLeaveItRunningAfterTheLastContinue) {
+  SpawnOptions options;
+  options.foreground_job = true;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
+  const pid_t program = s.program_pid();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int pair = 0; pair < 50; ++pair) {
+      ::kill(program, SIGTSTP);
+      ::kill(program, SIGCONT);
+    }
+    EXPECT_NE(Settle(s), 'T') << "stopped after the last continue";
+    if (State(program) == 'T') ::kill(program, SIGCONT);
+    ASSERT_TRUE(s.WaitFor([&] { return State(program) != 'T' && RawNow(s); })) << "state " << State(program);
+  }
+  s.Send(kEsc);
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status.has_value()) << s.ScreenDump();
+  EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
+  ExpectModesBack(s);
+}
+
 // Stops and continues that land while the program ends: the ending hands the
 // terminal back once and for all, so no continue may take it raw again after
 // the program has gone.

@@ -62,6 +62,8 @@ struct KeyboardMode {
 };
 KeyboardMode g_keyboard;
 std::atomic<bool> g_repaint{false};
+// Counts the continues, so that a stop can tell whether one came after it.
+std::atomic<unsigned> g_continues{0};
 // The ending signal that the main loop is to close down for; 0 for none.
 std::atomic<int> g_ending{0};
 // Fires kEndingGraceMs after the first such signal, on the main thread.
@@ -76,7 +78,8 @@ EndingTimer g_ending_timer;
 std::atomic<bool> g_released{false};
 int g_wake_pipe[2] = {-1, -1};
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<unsigned>::is_always_lock_free,
               "signal handlers read these");
 
 // A closed output pipe ends the program too, with the keyboard handed back.
@@ -90,12 +93,23 @@ void SetMask(int how, int signal_number) {
   sigprocmask(how, &set, nullptr);
 }
 
-void Install(int signal_number, void (*handler)(int), int flags) {
+// `held`, when not 0, is a signal held back while the handler runs.
+void Install(int signal_number, void (*handler)(int), int flags, int held = 0) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
+  if (held != 0) sigaddset(&action.sa_mask, held);
   sigaction(signal_number, &action, nullptr);
+}
+
+// Takes a pending signal, held by the mask, back before it is delivered.
+void TakeBack(int signal_number) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  const timespec now{0, 0};
+  sigtimedwait(&only, nullptr, &now);
 }
 
 // Writes what the descriptor takes within a few short waits; true when all
@@ -304,16 +318,26 @@ void ReenterRaw() {
 // place: a stop that comes while the terminal is raw always finds the
 // handler, which restores the terminal before stopping. One that comes
 // earlier, before the block, stops the process with the terminal restored.
+//
+// The last signal wins. A continue held back until the count is read, and
+// counted from then on, came after the stop being handled (one before would
+// have discarded it). The stop of our own is made pending while SIGTSTP is
+// still held: a continue after that discards it, as the kernel discards any
+// pending stop; one before it was counted, and the stop is taken back. So a
+// continue that came meanwhile never leaves the process stopped.
 void OnStop(int) {
   const int saved_errno = errno;
+  const unsigned continues = g_continues.load();
+  SetMask(SIG_UNBLOCK, SIGCONT);
   FenceKeyboardMode(0, {});
   HandBack();
   Install(SIGTSTP, SIG_DFL, 0);
-  SetMask(SIG_UNBLOCK, SIGTSTP);
-  ::raise(SIGTSTP);
+  ::tgkill(::getpid(), ::gettid(), SIGTSTP);  // not raise(), which holds every signal for the while
+  if (g_continues.load() != continues) TakeBack(SIGTSTP);
+  SetMask(SIG_UNBLOCK, SIGTSTP);  // the stop, unless taken back or discarded
   // Continued.
   SetMask(SIG_BLOCK, SIGTSTP);
-  Install(SIGTSTP, OnStop, 0);
+  Install(SIGTSTP, OnStop, 0, SIGCONT);
   ReenterRaw();
   g_repaint = true;
   Wake();
@@ -322,6 +346,7 @@ void OnStop(int) {
 
 // The screen may have been drawn over while the process was stopped.
 void OnContinue(int) {
+  g_continues.fetch_add(1);
   g_repaint = true;
   Wake();
 }
@@ -411,7 +436,7 @@ void InstallSignalHandlers() {
   for (const int signal_number : kFatalSignals) Install(signal_number, OnEndingSignal, SA_RESETHAND);
   CreateEndingTimer();
   Install(SIGHUP, OnHangUp, 0);
-  Install(SIGTSTP, OnStop, 0);
+  Install(SIGTSTP, OnStop, 0, SIGCONT);
   Install(SIGCONT, OnContinue, SA_RESTART);
   Install(SIGWINCH, OnResize, SA_RESTART);
 }
