@@ -161,38 +161,10 @@ TEST(BinaryStopContinue, StopHandsTheTerminalBackAndContinueTakesItAgain) {
   ExpectModesBack(s);
 }
 
-// A stop that lands while a continue takes the terminal back must never
-// leave the program stopped with the terminal raw, where the user's shell
-// would have no echo.
-TEST(BinaryStopContinue, QuickPairsNeverLeaveItStoppedWithTheTerminalRaw) {
-  SpawnOptions options;
-  options.foreground_job = true;
-  Session s(options);
-  ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
-  for (int round = 0; round < 4; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    const pid_t program = s.program_pid();
-    for (int pair = 0; pair < 50; ++pair) {
-      ::kill(program, SIGTSTP);
-      ::kill(program, SIGCONT);
-    }
-    if (Settle(s) == 'T') {
-      EXPECT_FALSE(RawNow(s)) << "stopped with the terminal raw";
-      ExpectModesBack(s);
-      ::kill(program, SIGCONT);
-    }
-    ASSERT_TRUE(s.WaitFor([&] { return State(program) != 'T' && RawNow(s); })) << "state " << State(program);
-  }
-  s.Send(kEsc);
-  const auto status = s.WaitExit();
-  ASSERT_TRUE(status.has_value()) << s.ScreenDump();
-  EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
-  ExpectModesBack(s);
-}
-
 // The last signal wins: after a storm of stops each followed at once by a
-// continue, the program runs, with the terminal raw, every time.
-TEST(BinaryStopContinue, PairsBackToBackLeaveItRunningAfterTheLastContinue) {
+// continue, the program runs, with the terminal raw, every time. Should it
+// be stopped, the terminal must at least be the shell's again, with echo.
+TEST(BinaryStopContinue, QuickPairsLeaveItRunningAfterTheLastContinue) {
   SpawnOptions options;
   options.foreground_job = true;
   Session s(options);
@@ -204,8 +176,12 @@ TEST(BinaryStopContinue, PairsBackToBackLeaveItRunningAfterTheLastContinue) {
       ::kill(program, SIGTSTP);
       ::kill(program, SIGCONT);
     }
-    EXPECT_NE(Settle(s), 'T') << "stopped after the last continue";
-    if (State(program) == 'T') ::kill(program, SIGCONT);
+    if (Settle(s) == 'T') {
+      ADD_FAILURE() << "stopped after the last continue";
+      EXPECT_FALSE(RawNow(s)) << "stopped with the terminal raw";
+      ExpectModesBack(s);
+      ::kill(program, SIGCONT);
+    }
     ASSERT_TRUE(s.WaitFor([&] { return State(program) != 'T' && RawNow(s); })) << "state " << State(program);
   }
   s.Send(kEsc);
