@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "tavo_version.h"
@@ -51,6 +52,8 @@ constexpr std::string_view kUsage =
     "               unset/empty  the default CUPS destination when CUPS has one,\n"
     "                            otherwise /dev/lp0\n"
     "             anything else gives \"Periferica non disponibile\"\n"
+    "  TERM       the terminal's type; unset, empty or dumb is refused, since\n"
+    "             the screen needs a terminal that takes ANSI escape sequences\n"
     "  COLORTERM  truecolor or 24bit: the exact VGA colours; otherwise the 16\n"
     "             ANSI colours of the terminal's palette\n"
     "  ESCDELAY   milliseconds between the bytes of a key's sequence before Esc\n"
@@ -62,7 +65,8 @@ constexpr std::string_view kUsage =
     "       input ran out while typing a number; 6: overflow)\n"
     "  130  Ctrl+C or Ctrl+Break while typing a number\n"
     "  255  R6000 or R6002\n"
-    "  2    a wrong command line; 1 when this text cannot be written\n"
+    "  2    a wrong command line\n"
+    "  1    TERM unset, empty or dumb; or this text could not be written\n"
     "\n"
     "See tavo(1) for more.\n";
 
@@ -116,6 +120,28 @@ std::string RefusalText(std::string_view argument) {
     }
   }
   return "tavo: unknown argument '" + shown + "'; try 'tavo --help'\n";
+}
+
+std::string TerminalRefusalText(const char* term) {
+  const char* what = nullptr;
+  if (term == nullptr) {
+    what = "TERM is not set";
+  } else if (*term == '\0') {
+    what = "TERM is empty";
+  } else if (std::strcmp(term, "dumb") == 0) {
+    what = "TERM is dumb";
+  } else {
+    return "";
+  }
+  return "tavo: " + std::string(what) +
+         "; the screen needs a terminal that takes ANSI escape sequences, named by TERM (e.g. xterm-256color)\n";
+}
+
+std::optional<int> HandleTerminalType(const char* term) {
+  const std::string refusal = TerminalRefusalText(term);
+  if (refusal.empty()) return std::nullopt;
+  std::fputs(refusal.c_str(), stderr);
+  return kExitNoTerminal;
 }
 
 std::optional<int> HandleOptions(int argc, const char* const* argv, int (*check_printer)()) {

@@ -1,6 +1,6 @@
 // The command line: no argument runs the program; --help and --version
 // (-h and -V) answer on standard output and end; anything else is refused before the
-// terminal is touched.
+// terminal is touched. So is a terminal type that cannot show the screen.
 #pragma once
 
 #include <optional>
@@ -13,6 +13,7 @@ namespace tavo {
 // Exit statuses of the command line itself.
 inline constexpr int kExitUsage = 2;         // an argument that is not an option
 inline constexpr int kExitWriteFailed = 1;   // the answer could not be written
+inline constexpr int kExitNoTerminal = 1;    // TERM names no terminal that shows the screen
 
 enum class OptionAction {
   Run,      // no argument: the program starts
@@ -47,5 +48,15 @@ std::string RefusalText(std::string_view argument);
 // the exit status after the answer has been written. check_printer runs the
 // printer check and gives its exit status.
 std::optional<int> HandleOptions(int argc, const char* const* argv, int (*check_printer)());
+
+// The one line written to standard error, with its line end, when TERM
+// (nullptr when unset) names no terminal that takes escape sequences: unset,
+// empty or "dumb"; empty when the program can run.
+std::string TerminalRefusalText(const char* term);
+
+// Refuses a terminal type that cannot show the screen, before anything is
+// written to the terminal: nullopt when the program can run, otherwise the
+// exit status after the line has been written.
+std::optional<int> HandleTerminalType(const char* term);
 
 }  // namespace tavo

@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/options.h"
@@ -144,10 +146,13 @@ void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << Name(c); }
 
 class BinaryCommandLine : public testing::TestWithParam<CommandLineCase> {};
 
-TEST_P(BinaryCommandLine, AnswersAndLeavesTheTerminalAlone) {
-  const CommandLineCase& c = GetParam();
+// Runs the program with the case's command line, in the given environment,
+// and expects its answer and nothing else.
+void ExpectOnlyTheAnswer(const CommandLineCase& c,
+                         std::vector<std::pair<std::string, std::optional<std::string>>> environment = {}) {
   pty::SpawnOptions options;
   options.arguments = c.arguments;
+  options.environment = std::move(environment);
   options.stdout_to_pipe = true;
   pty::Session s(options);
   ASSERT_TRUE(s.Start()) << s.error();
@@ -157,9 +162,12 @@ TEST_P(BinaryCommandLine, AnswersAndLeavesTheTerminalAlone) {
   EXPECT_EQ(s.StdoutBytes(), c.stdout_bytes);
   // No mode change, no screen drawn, no cursor hidden: only the message.
   EXPECT_EQ(s.TerminalBytes(), OnTerminal(c.terminal_bytes));
+  EXPECT_EQ(s.TerminalBytes().find('\x1b'), std::string::npos) << "an escape sequence was written";
   EXPECT_TRUE(pty::SameModes(s.ModesNow(), s.ModesBefore()))
       << "before: " << pty::DescribeModes(s.ModesBefore()) << "\nafter:  " << pty::DescribeModes(s.ModesNow());
 }
+
+TEST_P(BinaryCommandLine, AnswersAndLeavesTheTerminalAlone) { ExpectOnlyTheAnswer(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Binary, BinaryCommandLine,
@@ -171,6 +179,48 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{"Operand", {"1000"}, kExitUsage, "", RefusalText("1000")},
                     CommandLineCase{"EscapeInArgument", {"\x1b[31m"}, kExitUsage, "", RefusalText("\x1b[31m")}),
     CaseName<CommandLineCase>);
+
+// ---------------------------------------------------------------------------
+// The terminal type
+
+struct TerminalTypeCase {
+  std::optional<std::string> term;  // nullopt: unset
+  CommandLineCase answer;
+};
+std::string Name(const TerminalTypeCase& c) { return c.answer.name; }
+void PrintTo(const TerminalTypeCase& c, std::ostream* out) { *out << Name(c); }
+
+class BinaryTerminalType : public testing::TestWithParam<TerminalTypeCase> {};
+
+// A terminal type that takes no escape sequence gets one line and not one
+// escape sequence; --help and --version answer whatever TERM says.
+TEST_P(BinaryTerminalType, IsRefusedWithOneLineOrAnswered) {
+  ExpectOnlyTheAnswer(GetParam().answer, {{"TERM", GetParam().term}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Binary, BinaryTerminalType,
+    testing::Values(
+        TerminalTypeCase{std::nullopt, {"Unset", {}, kExitNoTerminal, "", TerminalRefusalText(nullptr)}},
+        TerminalTypeCase{"", {"Empty", {}, kExitNoTerminal, "", TerminalRefusalText("")}},
+        TerminalTypeCase{"dumb", {"Dumb", {}, kExitNoTerminal, "", TerminalRefusalText("dumb")}},
+        TerminalTypeCase{std::nullopt, {"HelpUnset", {"--help"}, 0, std::string(UsageText()), ""}},
+        TerminalTypeCase{"dumb", {"VersionDumb", {"--version"}, 0, "TAVO 3.0 (3.0.0)\n", ""}},
+        TerminalTypeCase{std::nullopt, {"WrongArgumentUnset", {"-x"}, kExitUsage, "", RefusalText("-x")}}),
+    CaseName<TerminalTypeCase>);
+
+TEST(TerminalRefusal, OneLineNamingTermAndWhatIsNeeded) {
+  for (const char* term : {static_cast<const char*>(nullptr), "", "dumb"}) {
+    const std::string line = TerminalRefusalText(term);
+    ASSERT_FALSE(line.empty()) << (term == nullptr ? "unset" : term);
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_EQ(line.rfind("tavo: TERM ", 0), 0u) << line;
+    EXPECT_NE(line.find("ANSI escape sequences"), std::string::npos) << line;
+  }
+  for (const char* term : {"xterm-256color", "linux", "vt100", "dumber"}) {
+    EXPECT_EQ(TerminalRefusalText(term), "") << term;
+  }
+}
 
 TEST(BinaryCommandLineOutput, AnswerThatCannotBeWrittenEndsWithOne) {
   for (const char* option : {"--help", "--version", "-h", "-V"}) {
