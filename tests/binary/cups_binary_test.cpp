@@ -16,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/binary_support.h"
@@ -67,6 +68,17 @@ class CupsBinary : public testing::Test {
     if (jobs.size() != count) return false;
     for (const auto& job : jobs) {
       if (job.state != cups_test::kJobCompleted) return false;
+    }
+    return true;
+  }
+
+  // Waits (generously) for the scheduler to finish the jobs once the
+  // program has gone.
+  bool CompletedAfterTheEnd(std::size_t count) {
+    const auto until = std::chrono::steady_clock::now() + kAfterPrinting;
+    while (!CompletedJobs(count)) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(50ms);
     }
     return true;
   }
@@ -345,6 +357,36 @@ TEST_F(CupsBinary, AHangUpWhileTheSchedulerIsStalledEndsAtOnce) {
   ASSERT_NO_FATAL_FAILURE(ExpectEndedBySignalWithin(s, SIGHUP));
   cupsd.Thaw();
 }
+
+struct EndingCase {
+  const char* name;
+  int signal_number;
+};
+std::string Name(const EndingCase& c) { return c.name; }
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << Name(c); }
+
+class CupsBinaryEnding : public CupsBinary, public testing::WithParamInterface<EndingCase> {};
+
+// The report is written and its job still open, for the 2 seconds that it
+// waits for more: an ending then hands the job over, whole, instead of
+// leaving it in the queue waiting for the rest for ever.
+TEST_P(CupsBinaryEnding, WithTheReportWrittenHandsItsJobOver) {
+  Session s(Options("cups:Ufficio"));
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_NO_FATAL_FAILURE(Print(s, "1500", "2"));
+  // The band's last rows are drawn once the report has been written.
+  ASSERT_TRUE(s.WaitFor([&] { return s.Text(22, 1, 3) == "███" && !cupsd.Jobs().empty(); })) << s.ScreenDump();
+  ASSERT_NE(cupsd.Jobs().front().state, cups_test::kJobCompleted) << "the job was still to be open";
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedBySignalWithin(s, GetParam().signal_number));
+  ASSERT_TRUE(CompletedAfterTheEnd(1)) << "jobs not completed:\n" << cupsd.NotCompletedJobs().value_or(cupsd.error());
+  EXPECT_EQ(cupsd.Document(cupsd.Jobs().front().id), ReportDocument(" 1500 ", " 2 ", " 3 ", " 753 "));
+  EXPECT_EQ(cupsd.NotCompletedJobs(), "") << cupsd.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cups, CupsBinaryEnding,
+                         testing::Values(EndingCase{"Sigterm", SIGTERM}, EndingCase{"Sigint", SIGINT},
+                                         EndingCase{"Sighup", SIGHUP}),
+                         CaseName<EndingCase>);
 
 }  // namespace
 }  // namespace tavo

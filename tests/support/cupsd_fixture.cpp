@@ -181,6 +181,22 @@ void Cupsd::Thaw() {
 }
 
 bool Cupsd::Command(const std::vector<std::string>& arguments) {
+  std::string output;
+  if (Run(arguments, output)) return true;
+  error_ = arguments.front() + " failed: " + output;
+  return false;
+}
+
+std::optional<std::string> Cupsd::NotCompletedJobs() {
+  std::string output;
+  if (!Run({"lpstat", "-W", "not-completed", "-o"}, output)) {
+    error_ = "lpstat failed: " + output;
+    return std::nullopt;
+  }
+  return output;
+}
+
+bool Cupsd::Run(const std::vector<std::string>& arguments, std::string& output) {
   const std::string log = directory_ + "/command.out";
   std::remove(log.c_str());
   const test::SystemToolPath tool = test::FindSystemTool(arguments.front());
@@ -193,12 +209,11 @@ bool Cupsd::Command(const std::vector<std::string>& arguments) {
   const pid_t pid = Spawn(command, log, {{"CUPS_SERVER", socket_}, {"CUPS_SERVERROOT", directory_}});
   int status = 0;
   if (pid < 0 || !WaitForExit(pid, kStartTimeout, status)) {
-    error_ = arguments.front() + " did not end";
+    output = "did not end";
     return false;
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  error_ = arguments.front() + " failed: " + ReadAll(log);
-  return false;
+  output = ReadAll(log);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool Cupsd::AddQueue(const std::string& name) {

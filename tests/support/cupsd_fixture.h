@@ -24,6 +24,7 @@ struct Job {
   int state = 0;  // IPP job-state: 9 is completed
 };
 
+inline constexpr int kJobCanceled = 7;
 inline constexpr int kJobCompleted = 9;
 
 class Cupsd {
@@ -51,6 +52,10 @@ class Cupsd {
   bool Command(const std::vector<std::string>& arguments);
   // A queue that prints to /dev/null, enabled and accepting jobs.
   bool AddQueue(const std::string& name);
+  // What lpstat lists as not completed (pending, held, processing or
+  // stopped): empty when every job is done with; nullopt, with error(), when
+  // lpstat failed.
+  std::optional<std::string> NotCompletedJobs();
   bool SetDefault(const std::string& name);
 
   // Every job the scheduler knows, completed ones included, by id.
@@ -68,6 +73,9 @@ class Cupsd {
 
  private:
   bool WriteConfiguration();
+  // Runs a CUPS command by its full path; true when it ended with 0. What it
+  // wrote, or why it did not end, goes to output.
+  bool Run(const std::vector<std::string>& arguments, std::string& output);
   bool Answers();
 
   std::string directory_;

@@ -26,7 +26,7 @@ constexpr int kLeaveWaitMs = 20;
 // An ending that waits for the main loop is forced from a signal handler
 // after this long: a signal that came just before a blocking call began does
 // not interrupt it, and the ending must still come within a second.
-constexpr long kEndingGraceMs = 500;
+constexpr long kEndingGraceMs = 700;
 
 // One copy of the leave bytes.
 struct LeaveCopy {
@@ -82,8 +82,10 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
                   std::atomic<unsigned>::is_always_lock_free,
               "signal handlers read these");
 
-// A closed output pipe ends the program too, with the keyboard handed back.
-constexpr std::array kEndingSignals = {SIGTERM, SIGINT, SIGQUIT, SIGPIPE};
+// Each is noted for the main loop, which closes down (a print job handed
+// over or cancelled, the printer line given back) and then ends by it. A
+// closed output pipe ends the program too, with the keyboard handed back.
+constexpr std::array kEndingSignals = {SIGTERM, SIGINT, SIGQUIT, SIGPIPE, SIGHUP};
 constexpr std::array kFatalSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 void SetMask(int how, int signal_number) {
@@ -244,7 +246,7 @@ void Wake() {
 }
 
 // Restores, then lets the signal do what it does by default.
-void OnEndingSignal(int signal_number) {
+void OnFatalSignal(int signal_number) {
   RestoreTerminal();
   EndBySignal(signal_number);
 }
@@ -262,9 +264,10 @@ void NoteEnding(int signal_number) {
   }
 }
 
-// The terminal may be gone: the program closes down from its main loop,
-// which the wake pipe rouses and the signal takes out of a blocking call.
-void OnHangUp(int signal_number) {
+// The program closes down from its main loop, which the wake pipe rouses
+// and the signal takes out of a blocking call (after a hang-up the terminal
+// may be gone).
+void OnEndingSignal(int signal_number) {
   const int saved_errno = errno;
   NoteEnding(signal_number);
   Wake();
@@ -432,10 +435,9 @@ void InstallSignalHandlers() {
   if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_wake_pipe[0] = g_wake_pipe[1] = -1;
   }
-  for (const int signal_number : kEndingSignals) Install(signal_number, OnEndingSignal, 0);
-  for (const int signal_number : kFatalSignals) Install(signal_number, OnEndingSignal, SA_RESETHAND);
   CreateEndingTimer();
-  Install(SIGHUP, OnHangUp, 0);
+  for (const int signal_number : kEndingSignals) Install(signal_number, OnEndingSignal, 0);
+  for (const int signal_number : kFatalSignals) Install(signal_number, OnFatalSignal, SA_RESETHAND);
   Install(SIGTSTP, OnStop, 0, SIGCONT);
   Install(SIGCONT, OnContinue, SA_RESTART);
   Install(SIGWINCH, OnResize, SA_RESTART);

@@ -33,17 +33,18 @@ void EnterKeyboardMode(std::string_view enter, std::string_view leave);
 // decode yet. Bounded by the fence deadline, ended early by an ending, a
 // no-op when no mode is in force. Async-signal-safe.
 void FenceKeyboardMode(uint8_t held_make_code, std::string_view pending);
-// Installs the handlers: ending and fatal signals restore the terminal and
-// then take their default action; a hang-up is only noted (PendingEnding),
-// so that the program closes down as on every other ending, and is forced
-// from a handler should the main loop not get there within half a second;
-// stop and continue leave and re-enter raw mode; a resize or a continue is
-// reported through TakeRepaintRequest.
+// Installs the handlers: fatal signals restore the terminal and then take
+// their default action; ending signals (TERM, INT, QUIT, PIPE, HUP) are only
+// noted (PendingEnding), so that the program closes down as on every other
+// ending, and are forced from a handler, with the terminal restored, should
+// the main loop not get there within 0.7 s; stop and continue leave and
+// re-enter raw mode; a resize or a continue is reported through
+// TakeRepaintRequest.
 void InstallSignalHandlers();
 // Whether a resize or a continue asked for a full repaint since the last call.
 bool TakeRepaintRequest();
 // The signal of an ending that waits for the program to close down (SIGHUP
-// when the terminal hung up or its input ended); 0 for none.
+// also when the terminal's input ended); 0 for none. The first one counts.
 int PendingEnding();
 // Notes a hang-up found by the program itself, as SIGHUP would.
 void NoteHangUp();

@@ -100,6 +100,8 @@ void TerminalPlatform::Pump() {
 }
 
 void TerminalPlatform::Wait() {
+  // The program waits: what it printed so far is all it meant to print.
+  printing_whole_ = true;
   // A pause that began with keys waiting is ended by the next of them.
   if (keys_.MoveIn()) return;
   Present();
@@ -285,6 +287,7 @@ int TerminalPlatform::PrinterOpen() {
 int TerminalPlatform::PrinterWrite(uint8_t byte) {
   // The write may block: the user sees the screen as it stands first.
   Present();
+  printing_whole_ = false;
   const int error = printer_->Write(byte);
   EndIfEnding();
   return error;
@@ -319,11 +322,14 @@ void TerminalPlatform::CloseDown() {
   terminal::RestoreTerminal();
 }
 
-// A hang-up ends the program here, on its own thread, through the same
-// close-down as every other ending, and then by the signal as before.
+// An ending signal ends the program here, on its own thread, through the
+// same close-down as every other ending, and then by the signal. A print
+// job is handed over only when the program had got to a wait since its
+// last byte: a report cut short is cancelled rather than printed.
 void TerminalPlatform::EndIfEnding() {
   const int signal_number = terminal::PendingEnding();
   if (signal_number == 0) return;
+  if (printer_) printer_->CloseAtEnding(printing_whole_);
   CloseDown();
   terminal::EndBySignal(signal_number);
 }

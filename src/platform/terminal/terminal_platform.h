@@ -77,7 +77,7 @@ class TerminalPlatform final : public Platform {
   FrameInput Frame() const;
   // Gives back what every ending gives back: the printer device and the terminal.
   void CloseDown();
-  // Closes down and ends when an ending signal waits (a hang-up).
+  // Closes down and ends when an ending signal waits.
   void EndIfEnding();
   // Tells the signal handlers how to hand the terminal back, after a frame.
   void HandOverLeaveBytes();
@@ -101,6 +101,7 @@ class TerminalPlatform final : public Platform {
   int pending_bells_ = 0;
   std::unique_ptr<char[]> sound_queue_;
   std::unique_ptr<LptDevice> printer_;
+  bool printing_whole_ = true;  // the program waited since the last byte it printed
   int64_t epoch_ms_ = 0;
 };
 

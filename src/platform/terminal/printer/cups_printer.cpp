@@ -158,11 +158,15 @@ int CupsPrinter::Write(uint8_t byte) {
   return 0;
 }
 
+void CupsPrinter::CloseAtEnding(bool whole) {
+  closing_at_ending_ = true;
+  deadline_ms_ = std::min(deadline_ms_, kEndingCloseMs);
+  StartDeadline();
+  if (jobs_.open() && !whole) CancelOpenJob();
+  Close();
+}
+
 void CupsPrinter::Close() {
-  if (Ending()) {
-    closing_at_ending_ = true;
-    deadline_ms_ = std::min(deadline_ms_, kEndingCloseMs);
-  }
   if (jobs_.Plan(JobEvent::Close, MonotonicMs()).end_open) EndJob();
   Disconnect();
 }
@@ -296,6 +300,20 @@ void CupsPrinter::EndJob() {
   {
     const PipeSignalHeld held;
     cups_->cupsFinishDestDocument(http_, dest_, info_);
+  }
+  jobs_.Ended();
+  Disconnect();
+}
+
+// The connection is in the middle of the job's document: it goes, which
+// drops the document, and the job is cancelled on a new one. The deadline
+// is the one the close at an ending set.
+void CupsPrinter::CancelOpenJob() {
+  cups_->httpClose(http_);
+  http_ = nullptr;
+  if (Connect() == 0) {
+    const PipeSignalHeld held;
+    cups_->cupsCancelDestJob(http_, dest_, job_id_);
   }
   jobs_.Ended();
   Disconnect();

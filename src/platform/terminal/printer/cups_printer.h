@@ -19,8 +19,8 @@
 
 namespace tavo {
 
-// How long the close at an ending waits for the scheduler.
-inline constexpr int kEndingCloseMs = 300;
+// How long the close at an ending waits for the scheduler, in all.
+inline constexpr int kEndingCloseMs = 250;
 
 // The name of every job, and of its one document.
 inline constexpr const char* kCupsJobName = "TAVO";
@@ -66,9 +66,11 @@ class CupsPrinter final : public LptDevice {
   int Open() override;
   // Puts one byte into the current job, beginning one first when needed.
   int Write(uint8_t byte) override;
-  // Ends the open job, if any; at an ending, only if the scheduler answers
-  // within kEndingCloseMs.
+  // Ends the open job, if any.
   void Close() override;
+  // Within kEndingCloseMs: ends the open job when it is whole, and otherwise
+  // cancels it, so that the scheduler does not keep it waiting for the rest.
+  void CloseAtEnding(bool whole) override;
   int AttendInMs() const override;
   // Ends the open job once it has been idle long enough.
   void Attend() override;
@@ -95,6 +97,7 @@ class CupsPrinter final : public LptDevice {
   int CreateJob();
   int Send(uint8_t byte);
   void EndJob();
+  void CancelOpenJob();
   int Fail(CupsStage stage, int created_job_id = 0);
   void Disconnect();
   void StartDeadline();
@@ -106,7 +109,7 @@ class CupsPrinter final : public LptDevice {
   std::string instance_;
   int deadline_ms_;
   int64_t deadline_at_ms_ = 0;
-  bool closing_at_ending_ = false;  // the close that an ending asks waits its own short deadline
+  bool closing_at_ending_ = false;  // the close at an ending waits out its own short deadline
   http_t* http_ = nullptr;
   cups_dest_t* dest_ = nullptr;
   cups_dinfo_t* info_ = nullptr;

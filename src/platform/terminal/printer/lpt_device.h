@@ -20,6 +20,13 @@ class LptDevice {
   virtual int Write(uint8_t byte) = 0;
   // Closes the device at the end of the run.
   virtual void Close() = 0;
+  // Closes the device at an ending signal. `whole` tells that the program
+  // had finished printing what it meant to print: a spooler then hands its
+  // job over, and otherwise gives it up.
+  virtual void CloseAtEnding(bool whole) {
+    static_cast<void>(whole);
+    Close();
+  }
   // Milliseconds until the device wants Attend() called; -1 while it wants nothing.
   virtual int AttendInMs() const { return -1; }
   // Does what the passing of time asks of the device (a spooler ends an idle job).

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "support/case_name.h"
 #include "support/cupsd_fixture.h"
 #include "platform/terminal/printer/printer_choice.h"
 
@@ -241,6 +242,49 @@ TEST_F(CupsPrinterTest, AJobOfUtf8TextNamedTavoEndsWhenTheDeviceCloses) {
   EXPECT_EQ(jobs[0].id, printer.last_job_id());
   EXPECT_EQ(cupsd.Document(jobs[0].id), "┌─┐\r\n£. 753 è\r\n");
 }
+
+// What the device asks while it waits; the program's ending in these tests.
+bool g_ending = false;
+bool Ending() { return g_ending; }
+
+struct EndingCloseCase {
+  const char* name;
+  bool whole;
+  int state;  // of the job once closed
+};
+std::string Name(const EndingCloseCase& c) { return c.name; }
+void PrintTo(const EndingCloseCase& c, std::ostream* out) { *out << Name(c); }
+
+class CupsPrinterEndingTest : public CupsPrinterTest, public testing::WithParamInterface<EndingCloseCase> {
+ protected:
+  void TearDown() override { g_ending = false; }
+};
+
+// An ending with a job open: a whole one is handed over and prints, one cut
+// short is cancelled; neither is left waiting in the queue.
+TEST_P(CupsPrinterEndingTest, LeavesNoJobWaiting) {
+  CupsPrinter printer("Ufficio", "", kPrinterDeadlineMs, &Ending);
+  ASSERT_EQ(Write(printer, "\xDA\xC4\xBF\r\n\xB3 TAVO"), 0);
+  ASSERT_EQ(cupsd.Jobs().size(), 1u);
+  g_ending = true;
+  printer.CloseAtEnding(GetParam().whole);
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (cupsd.Jobs().front().state != GetParam().state && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(50ms);
+  }
+  const auto jobs = cupsd.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, GetParam().state);
+  EXPECT_EQ(cupsd.NotCompletedJobs(), "") << cupsd.error();
+  if (GetParam().whole) {
+    EXPECT_EQ(cupsd.Document(jobs[0].id), "┌─┐\r\n│ TAVO");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cups, CupsPrinterEndingTest,
+                         testing::Values(EndingCloseCase{"Whole", true, cups_test::kJobCompleted},
+                                         EndingCloseCase{"CutShort", false, cups_test::kJobCanceled}),
+                         CaseName<EndingCloseCase>);
 
 TEST_F(CupsPrinterTest, AFormFeedEndsItsJob) {
   CupsPrinter printer("Ufficio", "");
