@@ -26,7 +26,7 @@ constexpr int kLeaveWaitMs = 20;
 // An ending that waits for the main loop is forced from a signal handler
 // after this long: a signal that came just before a blocking call began does
 // not interrupt it, and the ending must still come within a second.
-constexpr long kEndingGraceMs = 700;
+constexpr long kEndingGraceMs = 800;
 
 // One copy of the leave bytes.
 struct LeaveCopy {

@@ -37,7 +37,7 @@ void FenceKeyboardMode(uint8_t held_make_code, std::string_view pending);
 // their default action; ending signals (TERM, INT, QUIT, PIPE, HUP) are only
 // noted (PendingEnding), so that the program closes down as on every other
 // ending, and are forced from a handler, with the terminal restored, should
-// the main loop not get there within 0.7 s; stop and continue leave and
+// the main loop not get there within 0.8 s; stop and continue leave and
 // re-enter raw mode; a resize or a continue is reported through
 // TakeRepaintRequest.
 void InstallSignalHandlers();

@@ -16,8 +16,9 @@ namespace tavo {
 namespace {
 
 // How often libcups asks, while it waits for the scheduler, whether to go on:
-// also how long an ending may wait for a stalled scheduler.
-constexpr double kCupsWaitCheckSeconds = 0.1;
+// also how long an ending may wait for a stalled scheduler, and how far the
+// close at an ending may overrun its time.
+constexpr double kCupsWaitCheckSeconds = 0.05;
 
 // The printer-state value of a stopped destination (IPP printer-state enum).
 constexpr const char* kPrinterStateStopped = "5";
@@ -306,8 +307,8 @@ void CupsPrinter::EndJob() {
 }
 
 // The connection is in the middle of the job's document: it goes, which
-// drops the document, and the job is cancelled on a new one. The deadline
-// is the one the close at an ending set.
+// drops the document, and the job is cancelled on a new one, within the
+// deadline that the close at an ending set.
 void CupsPrinter::CancelOpenJob() {
   cups_->httpClose(http_);
   http_ = nullptr;
