@@ -333,9 +333,6 @@ INSTANTIATE_TEST_SUITE_P(Cups, CupsBinaryNoLibcups,
 // ---------------------------------------------------------------------------
 // Endings
 
-// Every ending, hang-ups included, completes within this, whatever is stalled.
-constexpr auto kEndingBound = 1s;
-
 // Ends the program by a signal and waits out the bound, without reading the
 // terminal meanwhile.
 void ExpectEndedBySignalWithin(Session& s, int signal_number) {

@@ -31,12 +31,9 @@ using pty::Session;
 using pty::SpawnOptions;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// Every ending completes within this, whatever is stalled.
-constexpr auto kEndingBound = 1s;
-
 using binary::CountOf;
 using binary::ExpectCleanExit;
+using binary::kEndingBound;
 using binary::kEsc;
 using binary::MenuShown;
 using binary::StartToMenu;

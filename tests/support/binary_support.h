@@ -21,6 +21,9 @@ using pty::Session;
 inline constexpr std::string_view kEsc = "\x1b";
 inline constexpr std::string_view kEnter = "\r";
 
+// Every ending completes within this, whatever is stalled.
+inline constexpr auto kEndingBound = 1s;
+
 // Longer than the 15-second printing notice, with room to spare.
 inline constexpr auto kAfterPrinting = 40s;
 
