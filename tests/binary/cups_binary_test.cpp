@@ -83,6 +83,13 @@ class CupsBinary : public testing::Test {
     return true;
   }
 
+  // The state of every job, for a failure's message.
+  std::string JobStates() {
+    std::string states = "job states:";
+    for (const auto& job : cupsd.Jobs()) states += " " + std::to_string(job.id) + "=" + std::to_string(job.state);
+    return states;
+  }
+
   // Prints with the scheduler frozen at the printing prompt; returns once
   // the band shows.
   void PrintToFrozenScheduler(Session& s) {
@@ -371,11 +378,12 @@ TEST_P(CupsBinaryEnding, WithTheReportWrittenHandsItsJobOver) {
   Session s(Options("cups:Ufficio"));
   ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
   ASSERT_NO_FATAL_FAILURE(Print(s, "1500", "2"));
-  // The band's last rows are drawn once the report has been written.
-  ASSERT_TRUE(s.WaitFor([&] { return s.Text(22, 1, 3) == "███" && !cupsd.Jobs().empty(); })) << s.ScreenDump();
+  // The band's last row is drawn once the report has been written: it
+  // fills the two columns that the result screen leaves blank.
+  ASSERT_TRUE(s.WaitFor([&] { return s.Text(22, 79, 2) == "██" && !cupsd.Jobs().empty(); })) << s.ScreenDump();
   ASSERT_NE(cupsd.Jobs().front().state, cups_test::kJobCompleted) << "the job was still to be open";
   ASSERT_NO_FATAL_FAILURE(ExpectEndedBySignalWithin(s, GetParam().signal_number));
-  ASSERT_TRUE(CompletedAfterTheEnd(1)) << "jobs not completed:\n" << cupsd.NotCompletedJobs().value_or(cupsd.error());
+  ASSERT_TRUE(CompletedAfterTheEnd(1)) << JobStates();
   EXPECT_EQ(cupsd.Document(cupsd.Jobs().front().id), ReportDocument(" 1500 ", " 2 ", " 3 ", " 753 "));
   EXPECT_EQ(cupsd.NotCompletedJobs(), "") << cupsd.error();
 }
