@@ -37,6 +37,7 @@
 
 #include "bench_support.h"
 #include "console/platform.h"
+#include "pc/monotonic_clock.h"
 #include "performance_doc.h"
 #include "platform/terminal/terminal_platform.h"
 #include "support/pty_harness.h"
@@ -44,7 +45,7 @@
 namespace tavo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = tavo::MonotonicClock;
 using bench::Figure;
 using bench::Goal;
 using bench::ReadFile;

@@ -11,7 +11,6 @@ using enum ItemSeparator;
 constexpr float kWattsPerKilowatt = 1000;
 // The tariff in lire, VAT of 10% included.
 constexpr float kLirePerKilowattHour = 251;
-constexpr uint16_t kOverflow = 6;
 
 // Both prompts are 60 characters wide, so both numbers start in column 65.
 constexpr std::string_view kWattsPrompt = "Inserisci la potenza di un apparecchio elettrico (in Watt): ";
@@ -51,14 +50,14 @@ Label Flow::CostScreen() {
       cost_lire = SingleMultiply(energy_kwh, kLirePerKilowattHour);
       break;
     } catch (const RuntimeError& error) {
-      if (error.number != kOverflow) throw;
+      if (error.number != NumberOf(Error::kOverflow)) throw;
     }
     // Numbers that each fit can still multiply past the single range. That
     // must neither end the program nor, once a printing has been asked for,
     // open the printer dialog: the hours are asked for again, below the
     // typed ones, the way the line input answers a number that is too large.
     con.Print({{"", EndOfLine}});
-    con.Print({{ErrorText(kOverflow), EndOfLine}});
+    con.Print({{ErrorText(Error::kOverflow), EndOfLine}});
     con.Print({{MessageText(kRestartNotice), EndOfLine}});
     use_hours = con.InputNumber(kHoursPrompt, kPromptAlone);
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "pc/cp437.h"
@@ -42,7 +43,10 @@ int LineOf(Label label);
 std::string Repeat(int n, char code);
 // The texts one after another.
 std::string Join(std::initializer_list<std::string_view> parts);
+// The block and rule characters that the screens and the report share.
 inline constexpr char kFullBlock = '\xDB';
+inline constexpr char kRule = '\xC4';                 // a horizontal line
+inline constexpr std::string_view kSide = "│"_cp437;  // a box's vertical side
 
 class Flow {
  public:

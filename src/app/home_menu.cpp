@@ -16,10 +16,10 @@ Label Flow::HomeScreen() {
   con.Print({{Repeat(80, ' '), EndOfLine}});
   con.MoveCursor(1, 1);
   con.SetColor(pc::Black, pc::LightBlue);
-  con.Print({{Repeat(80, '\xC4'), EndOfLine}});
+  con.Print({{Repeat(80, kRule), EndOfLine}});
   con.MoveCursor(3, 1);
   con.SetColor(pc::Black, pc::LightBlue);
-  con.Print({{Repeat(80, '\xC4'), EndOfLine}});
+  con.Print({{Repeat(80, kRule), EndOfLine}});
   for (int row = 4; row <= 22; ++row) con.Print({{Repeat(80, ' '), EndOfLine}});
   con.SetColor(pc::LightGreen, pc::Red);
   con.Print({{Join({Repeat(20, ' '), "Quarvenzio Sandorio", Repeat(2, ' '), "e-mail: ", author_email, Repeat(11, ' ')}),

@@ -16,9 +16,9 @@ Label Flow::InfoScreen() {
   con.MoveCursor(17, 24);
   con.SetColor(pc::Blue, pc::LightBlue);
   con.Print({{Repeat(33, kFullBlock), EndOfLine}});
-  const std::string address = Join({"│"_cp437, author_street_address, " Borvento (QX)", Repeat(2, ' '), "│"_cp437});
-  const std::string email = Join({"│Per info e-mail: "_cp437, author_email, Repeat(6, ' '), "│"_cp437});
-  const std::string site = Join({"│Sito Internet: "_cp437, author_web_address, Repeat(5, ' '), "│"_cp437});
+  const std::string address = Join({kSide, author_street_address, " Borvento (QX)", Repeat(2, ' '), kSide});
+  const std::string email = Join({"│Per info e-mail: "_cp437, author_email, Repeat(6, ' '), kSide});
+  const std::string site = Join({"│Sito Internet: "_cp437, author_web_address, Repeat(5, ' '), kSide});
   BoxLines(6, 22, pc::LightCyan, pc::Black,
            {"┌─────────────────────────────────────┐"_cp437, "│Informazioni su... TAVO              │"_cp437,
             "├─────────────────────────────────────┤"_cp437, "│Tavo è un programma ideato e creato  │"_cp437,

@@ -10,7 +10,7 @@ constexpr char kLeftHalfBlock = '\xDD';
 
 // A run of n blanks; a negative count is an illegal function call.
 std::string Blanks(int n) {
-  if (n < 0) RaiseError(5);
+  if (n < 0) RaiseError(Error::kIllegalFunctionCall);
   return Repeat(n, ' ');
 }
 

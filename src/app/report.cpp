@@ -12,7 +12,6 @@ using namespace author;
 
 constexpr float kPrintingWait = 15;
 constexpr float kSecondsPerDay = 86400;
-constexpr char kRule = '\xC4';
 
 }  // namespace
 
@@ -45,27 +44,27 @@ Label Flow::PrintReport() {
   // Each text of a line is one item, so a line goes out whole or, when a
   // failed printing left the printer column too far right, on a new line.
   con.PrintToPrinter({{Join({"┌"_cp437, Repeat(44, kRule), "┐"_cp437}), EndOfLine}});
-  con.PrintToPrinter({{Join({"│"_cp437, Repeat(19, ' '), "TAVO", Repeat(21, ' '), "│"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{Join({kSide, Repeat(19, ' '), "TAVO", Repeat(21, ' '), kSide}), EndOfLine}});
   con.PrintToPrinter({{Join({"├"_cp437, Repeat(44, kRule), "┤"_cp437}), EndOfLine}});
-  con.PrintToPrinter({{Join({"│Resoconto del consumo di energia elettrica:"_cp437, " ", "│"_cp437}), EndOfLine}});
-  con.PrintToPrinter({{Join({"│"_cp437, Repeat(44, ' '), "│"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{Join({"│Resoconto del consumo di energia elettrica:"_cp437, " ", kSide}), EndOfLine}});
+  con.PrintToPrinter({{Join({kSide, Repeat(44, ' '), kSide}), EndOfLine}});
   // The value lines close on the border only for numbers of one length.
   con.PrintToPrinter({{Join({"│Potenza - Watt:"_cp437, Repeat(4, ' ')}), Comma},
                       {power_watts, Semicolon},
-                      {Join({Repeat(11, ' '), "│"_cp437}), EndOfLine}});
+                      {Join({Repeat(11, ' '), kSide}), EndOfLine}});
   con.PrintToPrinter({{Join({"│Tempo d'impiego:"_cp437, Repeat(3, ' ')}), Comma},
                       {use_hours, Semicolon},
-                      {Join({Repeat(11, ' '), "│"_cp437}), EndOfLine}});
+                      {Join({Repeat(11, ' '), kSide}), EndOfLine}});
   con.PrintToPrinter({{Join({"│Kilowattora:"_cp437, Repeat(7, ' ')}), Comma},
                       {energy_kwh, Semicolon},
-                      {Join({Repeat(7, ' '), "│"_cp437}), EndOfLine}});
+                      {Join({Repeat(7, ' '), kSide}), EndOfLine}});
   con.PrintToPrinter({{Join({"│Costo:"_cp437, Repeat(11, ' '), "£."_cp437}), Comma},
                       {cost_lire, Semicolon},
-                      {Join({Repeat(3, ' '), "│"_cp437}), EndOfLine}});
-  con.PrintToPrinter({{Join({"│"_cp437, Repeat(44, ' '), "│"_cp437}), EndOfLine}});
+                      {Join({Repeat(3, ' '), kSide}), EndOfLine}});
+  con.PrintToPrinter({{Join({kSide, Repeat(44, ' '), kSide}), EndOfLine}});
   con.PrintToPrinter({{"│Questo programma è stato ideato e realizzato│"_cp437, EndOfLine}});
-  con.PrintToPrinter({{Join({"│da: Quarvenzio Sandorio - Borvento (QX) -"_cp437, Repeat(3, ' '), "│"_cp437}), EndOfLine}});
-  con.PrintToPrinter({{Join({"│Per info Cell."_cp437, author_phone, Repeat(18, ' '), "│"_cp437}), EndOfLine}});
+  con.PrintToPrinter({{Join({"│da: Quarvenzio Sandorio - Borvento (QX) -"_cp437, Repeat(3, ' '), kSide}), EndOfLine}});
+  con.PrintToPrinter({{Join({"│Per info Cell."_cp437, author_phone, Repeat(18, ' '), kSide}), EndOfLine}});
   con.PrintToPrinter({{Join({"└"_cp437, Repeat(44, kRule), "┘"_cp437}), EndOfLine}});
   // 81 blocks: the last one lands in column 1 of the next row.
   con.MoveCursor(20, 1);

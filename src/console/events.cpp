@@ -81,7 +81,7 @@ Events::Events(Platform& platform, Keyboard& keyboard, TextScreen& screen, Print
     : platform_(platform), keyboard_(keyboard), screen_(screen), printer_(printer) {}
 
 void Events::SetTimerEvent(int32_t seconds, std::function<void()> handler) {
-  if (seconds < 1 || seconds > kLongestPeriod) RaiseError(5);
+  if (seconds < 1 || seconds > kLongestPeriod) RaiseError(Error::kIllegalFunctionCall);
   handler_ = std::move(handler);
   SetTimer(timer_, TimerIntervalTicks(seconds));
   UpdateTickCounting();
@@ -98,7 +98,7 @@ void Events::DisableTimerEvent() {
 }
 
 void Events::ReturnFromHandler() {
-  if (subroutines_running_ == 0) RaiseError(3);
+  if (subroutines_running_ == 0) RaiseError(Error::kReturnWithoutGosub);
   --subroutines_running_;
   ReturnFromTimerHandler(timer_);
 }
@@ -106,7 +106,7 @@ void Events::ReturnFromHandler() {
 void Events::ArmErrorHandler(LabelId label) { error_.handler = label; }
 
 LabelId Events::LeaveHandlerAt(LabelId label) {
-  if (!error_.handling) RaiseError(20);
+  if (!error_.handling) RaiseError(Error::kResumeWithoutError);
   error_.current_error = 0;
   error_.handling = false;
   return label;

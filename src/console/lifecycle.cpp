@@ -59,13 +59,13 @@ void Lifecycle::StartUp() {
   keyboard_.Start();
   screen_.Start();
   sound_queue_ = platform_.ReserveSoundQueue(kSoundQueueBytes);
-  if (!sound_queue_) ReportUntrapped(7, Place{});
+  if (!sound_queue_) ReportUntrapped(NumberOf(Error::kOutOfMemory), Place{});
 }
 
 void Lifecycle::EndProgram() { Terminate(0); }
 
 std::string Lifecycle::ReportText(uint16_t number, const Place& place) {
-  std::string text(MessageText(static_cast<uint16_t>(kErrorClass + number)));
+  std::string text(MessageText(ErrorCode(number)));
   if (number > 255) text = MessageText(number);
   // An error before the first statement has no line to name.
   if (place.line > 0) {
@@ -87,7 +87,7 @@ void Lifecycle::ReportUntrapped(uint16_t number, const Place& place) {
   screen_.Teletype(kLineBreak);
   screen_.TeletypeInSystemColours(ReportText(number, place));
   screen_.Teletype(kLineBreak);
-  Terminate(static_cast<uint16_t>(kErrorClass + number));
+  Terminate(ErrorCode(number));
 }
 
 void Lifecycle::InterruptProgram() {

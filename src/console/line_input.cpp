@@ -22,7 +22,6 @@ constexpr std::size_t kMaxLineLength = 255;
 constexpr std::size_t kMaxGroupKeys = 16;  // typed-ahead characters entered in one go
 constexpr std::size_t kTabColumns = 8;
 constexpr int kWindowCells = kWindowRows * kScreenColumns;
-constexpr uint16_t kEndOfInput = 62;
 constexpr char kBlank = ' ';
 
 // Ten labels of eight columns: no key has a text, so each is its number alone.
@@ -221,7 +220,7 @@ Key LineEditor::AwaitKey() {
     screen_.ShowCursor(insert_ ? CursorShape::Block : CursorShape::Underline);
     const std::optional<Key> key = keyboard_.WaitKey();
     screen_.ShowCursor(CursorShape::Hidden);
-    if (!key) RaiseError(kEndOfInput);
+    if (!key) RaiseError(Error::kInputPastEnd);
     // A zero byte in redirected input is no key: only the keyboard has Ctrl+Break.
     if (key->character != 0 || !keyboard_.stdin_redirected()) return *key;
   }

@@ -5,12 +5,15 @@
 #include <optional>
 #include <string_view>
 
+#include "pc/errors.h"
+
 namespace tavo {
 
 // Message codes: class in the high byte.
 inline constexpr uint16_t kErrorClass = 0x1000;       // + error number 1-255
 // The code of run-time error n's text.
 constexpr uint16_t ErrorCode(uint16_t number) { return static_cast<uint16_t>(kErrorClass + number); }
+constexpr uint16_t ErrorCode(Error error) { return ErrorCode(NumberOf(error)); }
 inline constexpr uint16_t kNoTextError = ErrorCode(0xFF);  // any number without a text
 inline constexpr uint16_t kRestartNotice = 0x8000;    // "Ricominciare da capo"
 inline constexpr uint16_t kKeyPrompt = 0x8007;
@@ -32,5 +35,6 @@ std::string_view MessageText(uint16_t code);
 inline std::string_view ErrorText(uint16_t number) {
   return MessageText(ErrorCode(number));
 }
+inline std::string_view ErrorText(Error error) { return ErrorText(NumberOf(error)); }
 
 }  // namespace tavo

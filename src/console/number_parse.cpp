@@ -9,9 +9,6 @@ namespace tavo {
 
 namespace {
 
-constexpr uint16_t kOverflow = 6;
-constexpr uint16_t kTypeMismatch = 13;
-
 // Significant digits that take part in a decimal value.
 constexpr size_t kMaxSignificantDigits = 18;
 
@@ -39,9 +36,9 @@ int DigitValue(char c, int base) {
   return value < base ? value : -1;
 }
 
-Conversion Value(float value) { return {Conversion::Outcome::Value, value, 0}; }
-Conversion Failure(uint16_t error) { return {Conversion::Outcome::Error, 0.0f, error}; }
-Conversion Refusal() { return {Conversion::Outcome::Refused, 0.0f, 0}; }
+Conversion Value(float value) { return {Conversion::Outcome::Value, value, Error::kNone}; }
+Conversion Failure(Error error) { return {Conversion::Outcome::Error, 0.0f, error}; }
+Conversion Refusal() { return {Conversion::Outcome::Refused, 0.0f, Error::kNone}; }
 
 class Scanner {
  public:
@@ -103,14 +100,14 @@ Conversion ConvertBased(Scanner& scanner) {
     }
     scanner.Advance();
   }
-  if (too_large) return Failure(kOverflow);
+  if (too_large) return Failure(Error::kOverflow);
   const int32_t number = value <= 0xFFFFu ? static_cast<int16_t>(static_cast<uint16_t>(value))
                                           : static_cast<int32_t>(static_cast<uint32_t>(value));
 
   // Any type mark; "%" needs the 16-bit range.
   switch (scanner.Peek()) {
     case '%':
-      if (number < -32768 || number > 32767) return Failure(kTypeMismatch);
+      if (number < -32768 || number > 32767) return Failure(Error::kTypeMismatch);
       scanner.Advance();
       break;
     case '!':
@@ -212,12 +209,12 @@ std::optional<float> RoundToSingle(const Mantissa& m, int64_t exponent) {
 
 // Takes a type mark after a decimal number. "%" and "&" need a whole number
 // (no point, no exponent) in the range of their type: error 13 otherwise.
-std::optional<uint16_t> TakeDecimalMark(Scanner& scanner, const Mantissa& m, bool whole) {
+std::optional<Error> TakeDecimalMark(Scanner& scanner, const Mantissa& m, bool whole) {
   const char mark = scanner.Peek();
   if (mark == '%' || mark == '&') {
     const int64_t low = mark == '%' ? -32768 : -2147483648LL;
     const int64_t high = mark == '%' ? 32767 : 2147483647LL;
-    if (!whole || !WholeNumberFits(m.negative, m.significant, m.scale, low, high)) return kTypeMismatch;
+    if (!whole || !WholeNumberFits(m.negative, m.significant, m.scale, low, high)) return Error::kTypeMismatch;
   }
   if (mark == '%' || mark == '&' || mark == '!' || mark == '#') scanner.Advance();
   return std::nullopt;
@@ -229,7 +226,7 @@ Conversion ConvertDecimal(Scanner& scanner) {
   const Mantissa mantissa = ScanMantissa(scanner);
   const std::optional<int64_t> exponent = ScanExponent(scanner);
   const std::optional<float> value = RoundToSingle(mantissa, exponent.value_or(0));
-  if (!value) return Failure(kOverflow);
+  if (!value) return Failure(Error::kOverflow);
   if (const auto error = TakeDecimalMark(scanner, mantissa, !mantissa.point && !exponent)) return Failure(*error);
   return scanner.Finish(*value);
 }

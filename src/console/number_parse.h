@@ -4,16 +4,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "pc/errors.h"
+
 namespace tavo {
 
 struct Conversion {
   enum class Outcome {
     Value,    // value holds the converted number
     Refused,  // text follows the number: only "Ricominciare da capo" is shown
-    Error,    // error holds 6 (Overflow) or 13 (type mismatch)
+    Error,    // error holds kOverflow or kTypeMismatch
   } outcome;
   float value;     // the number when outcome is Value, else 0
-  uint16_t error;  // the error number when outcome is Error, else 0
+  Error error;     // the error when outcome is Error, else kNone
 };
 
 // Converts a typed line of code page 437 bytes.

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "pc/errors.h"
 #include "pc/input_hooks.h"
 #include "pc/key.h"
 
@@ -87,10 +88,10 @@ class Platform {
   virtual bool ReserveSoundQueue(std::size_t bytes) = 0;
   virtual void ReleaseSoundQueue() = 0;
 
-  // The printer device standing for "LPT1". Each returns 0 or the number of
-  // the run-time error that the failure stands for.
-  virtual int PrinterOpen() = 0;
-  virtual int PrinterWrite(uint8_t byte) = 0;
+  // The printer device standing for "LPT1". Each returns kNone or the
+  // run-time error that the failure stands for.
+  virtual Error PrinterOpen() = 0;
+  virtual Error PrinterWrite(uint8_t byte) = 0;
   virtual void PrinterClose() = 0;
 
   // Restores the terminal and ends the process with the exit code.

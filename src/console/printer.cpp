@@ -49,15 +49,13 @@ void PrinterChannel::Close() {
 }
 
 void PrinterChannel::Open() {
-  if (const int error = platform_.PrinterOpen(); error != 0) RaiseError(static_cast<uint16_t>(error));
+  if (const Error error = platform_.PrinterOpen(); error != Error::kNone) RaiseError(error);
   open_ = true;
 }
 
 void PrinterChannel::Write(uint8_t byte) {
   if (!open_) Open();
-  if (const int error = platform_.PrinterWrite(byte); error != 0) {
-    RaiseError(static_cast<uint16_t>(error));
-  }
+  if (const Error error = platform_.PrinterWrite(byte); error != Error::kNone) RaiseError(error);
 }
 
 }  // namespace tavo

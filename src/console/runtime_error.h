@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "pc/errors.h"
+
 namespace tavo {
 
 // Numbers 1-255 can be trapped; 256 and up are fatal conditions.
@@ -10,7 +12,7 @@ struct RuntimeError {
   uint16_t number;
 };
 
-// Raises run-time error n: the statement in progress is abandoned.
-[[noreturn]] inline void RaiseError(uint16_t number) { throw RuntimeError{number}; }
+// Raises a run-time error: the statement in progress is abandoned.
+[[noreturn]] inline void RaiseError(Error error) { throw RuntimeError{NumberOf(error)}; }
 
 }  // namespace tavo

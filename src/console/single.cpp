@@ -8,9 +8,6 @@ namespace tavo {
 
 namespace {
 
-constexpr uint16_t kOverflow = 6;
-constexpr uint16_t kDivisionByZero = 11;
-
 // Why double intermediates give correctly rounded singles:
 //  - a * b: the product of two 24-bit significands has at most 48 bits and the
 //    exponent range of double holds every product of singles (subnormal ones
@@ -29,9 +26,9 @@ constexpr uint16_t kDivisionByZero = 11;
 float Checked(float a, float b, double exact_or_rounded) {
   const float result = static_cast<float>(exact_or_rounded);
   if (std::isnan(result)) {
-    if (!std::isnan(a) && !std::isnan(b)) RaiseError(kOverflow);  // invalid
+    if (!std::isnan(a) && !std::isnan(b)) RaiseError(Error::kOverflow);  // invalid
   } else if (std::isinf(result)) {
-    if (std::isfinite(a) && std::isfinite(b)) RaiseError(kOverflow);
+    if (std::isfinite(a) && std::isfinite(b)) RaiseError(Error::kOverflow);
   }
   return result;
 }
@@ -51,14 +48,14 @@ float SingleMultiply(float a, float b) {
 }
 
 float SingleDivide(float a, float b) {
-  if (b == 0.0f && std::isfinite(a) && a != 0.0f) RaiseError(kDivisionByZero);
+  if (b == 0.0f && std::isfinite(a) && a != 0.0f) RaiseError(Error::kDivisionByZero);
   return Checked(a, b, static_cast<double>(a) / static_cast<double>(b));
 }
 
 float SingleFromDouble(double value) {
-  if (!std::isfinite(value)) RaiseError(kOverflow);
+  if (!std::isfinite(value)) RaiseError(Error::kOverflow);
   const float result = static_cast<float>(value);
-  if (std::isinf(result)) RaiseError(kOverflow);
+  if (std::isinf(result)) RaiseError(Error::kOverflow);
   return result;
 }
 

@@ -45,9 +45,9 @@ void TextScreen::ClearScreen() {
 
 void TextScreen::SetColor(std::optional<int> foreground, std::optional<int> background,
                           std::optional<int> border) {
-  if (!foreground && !background && !border) RaiseError(5);
+  if (!foreground && !background && !border) RaiseError(Error::kIllegalFunctionCall);
   if (OutOfRange(foreground, 0, 31) || OutOfRange(background, 0, 15) || OutOfRange(border, 0, 15)) {
-    RaiseError(5);
+    RaiseError(Error::kIllegalFunctionCall);
   }
   if (foreground) foreground_ = *foreground;
   if (background) background_ = *background;
@@ -56,7 +56,7 @@ void TextScreen::SetColor(std::optional<int> foreground, std::optional<int> back
 }
 
 void TextScreen::MoveCursor(std::optional<int> row, std::optional<int> column) {
-  if (OutOfRange(row, 1, kScreenRows) || OutOfRange(column, 1, kScreenColumns)) RaiseError(5);
+  if (OutOfRange(row, 1, kScreenRows) || OutOfRange(column, 1, kScreenColumns)) RaiseError(Error::kIllegalFunctionCall);
   SetPosition(row.value_or(row_), column.value_or(column_));
 }
 
@@ -98,7 +98,7 @@ int TextScreen::CursorRow() const {
 int TextScreen::CursorColumn() const { return column_ <= kScreenColumns ? column_ : 1; }
 
 void TextScreen::StoreScreenByte(uint32_t offset, uint8_t value) {
-  if (offset > 0xFFFF) RaiseError(5);
+  if (offset > 0xFFFF) RaiseError(Error::kIllegalFunctionCall);
   // The adapter decodes only its 16 KiB; stores beyond it reach nothing.
   if (offset < kVideoBytes) platform_.Video()[offset] = value;
 }

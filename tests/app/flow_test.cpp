@@ -60,8 +60,8 @@ class ProbePlatform final : public Platform {
   void ShortPause(int milliseconds) override { sim_.ShortPause(milliseconds); }
   bool ReserveSoundQueue(std::size_t bytes) override { return sim_.ReserveSoundQueue(bytes); }
   void ReleaseSoundQueue() override { sim_.ReleaseSoundQueue(); }
-  int PrinterOpen() override { return sim_.PrinterOpen(); }
-  int PrinterWrite(uint8_t byte) override {
+  Error PrinterOpen() override { return sim_.PrinterOpen(); }
+  Error PrinterWrite(uint8_t byte) override {
     if (on_first_printer_byte && !printer_written_) on_first_printer_byte();
     printer_written_ = true;
     return sim_.PrinterWrite(byte);
@@ -644,7 +644,7 @@ TEST_F(FlowTest, PrintingWaitAcrossMidnightEndsAfterFifteenSeconds) {
 // Printer failure dialog
 
 TEST_F(FlowTest, PrinterFailureShowsTheDialogOverTheCostScreen) {
-  sim.FailPrinterOpen(68);
+  sim.FailPrinterOpen(Error::kDeviceUnavailable);
   Calculate(kAfterHome, "100", "5");
   Type(kShortly, "3");
   Type(kShortly, "\r");
@@ -660,7 +660,7 @@ TEST_F(FlowTest, PrinterFailureShowsTheDialogOverTheCostScreen) {
 }
 
 TEST_F(FlowTest, KeyAtTheDialogResumesAtTheHomeScreen) {
-  sim.FailPrinterOpen(68);
+  sim.FailPrinterOpen(Error::kDeviceUnavailable);
   Calculate(kAfterHome, "100", "5");
   Type(kShortly, "3");
   Type(kShortly, "\r");
@@ -671,7 +671,7 @@ TEST_F(FlowTest, KeyAtTheDialogResumesAtTheHomeScreen) {
 }
 
 TEST_F(FlowTest, MenuAfterTheResumeTakesNoKeyFromTheDialog) {
-  sim.FailPrinterOpen(68);
+  sim.FailPrinterOpen(Error::kDeviceUnavailable);
   Calculate(kAfterHome, "100", "5");
   Type(kShortly, "3");
   Type(kShortly, "\r");
@@ -681,7 +681,7 @@ TEST_F(FlowTest, MenuAfterTheResumeTakesNoKeyFromTheDialog) {
 }
 
 TEST_F(FlowTest, ExtendedKeyEndsTheDialogToo) {
-  sim.FailPrinterOpen(68);
+  sim.FailPrinterOpen(Error::kDeviceUnavailable);
   Calculate(kAfterHome, "100", "5");
   Type(kShortly, "3");
   Type(kShortly, "\r");
@@ -691,7 +691,7 @@ TEST_F(FlowTest, ExtendedKeyEndsTheDialogToo) {
 }
 
 TEST_F(FlowTest, SecondFailureInTheSameRunShowsTheDialogAgain) {
-  sim.FailPrinterOpen(68);
+  sim.FailPrinterOpen(Error::kDeviceUnavailable);
   Calculate(kAfterHome, "100", "5");
   Type(kShortly, "3");
   Type(kShortly, "\r");
@@ -707,7 +707,7 @@ TEST_F(FlowTest, SecondFailureInTheSameRunShowsTheDialogAgain) {
 
 TEST_F(FlowTest, PrinterColumnCarriesOverToTheNextPrinting) {
   // Out of paper after 10 characters of the first line.
-  sim.FailPrinterByte(10, 27);
+  sim.FailPrinterByte(10, Error::kOutOfPaper);
   Calculate(kAfterHome, "100", "5");
   Type(kShortly, "3");
   Type(kShortly, "\r");
@@ -728,7 +728,7 @@ TEST_F(FlowTest, LaterErrorAfterAPrintingOpensTheDialog) {
   Type(kShortly, "\r");
   // Echo to printer on, and the printer stops answering at the next byte.
   const std::string report = Report(" 1500 ", " 2 ", " 3 ", " 753 ");
-  sim.FailPrinterByte(report.size(), 24);
+  sim.FailPrinterByte(report.size(), Error::kDeviceTimeout);
   Press(kAfterPrinting, kCtrlPrtScKey);
   Type(kShortly, "1");
   EXPECT_EQ(Run(), End::Idle);
@@ -740,7 +740,7 @@ TEST_F(FlowTest, LaterErrorAfterAPrintingOpensTheDialog) {
 }
 
 TEST_F(FlowTest, PrinterFailureInsideTheDialogIsReportedFromThePanel) {
-  sim.FailPrinterOpen(68);
+  sim.FailPrinterOpen(Error::kDeviceUnavailable);
   Calculate(kAfterHome, "100", "5");
   Type(kShortly, "3");
   Type(kShortly, "\r");

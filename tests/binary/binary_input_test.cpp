@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/monotonic_clock.h"
 #include "support/binary_support.h"
 #include "support/case_name.h"
 #include "support/pty_harness.h"
@@ -368,8 +369,8 @@ class BinarySlowLink : public testing::TestWithParam<SlowLinkCase> {};
 
 // Reads the terminal for the whole time, however often output comes.
 void PumpFor(Session& s, std::chrono::milliseconds time) {
-  const auto until = std::chrono::steady_clock::now() + time;
-  for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+  const auto until = tavo::MonotonicClock::now() + time;
+  for (auto now = tavo::MonotonicClock::now(); now < until; now = tavo::MonotonicClock::now()) {
     s.Pump(std::chrono::duration_cast<std::chrono::milliseconds>(until - now));
   }
 }

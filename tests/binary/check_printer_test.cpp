@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/monotonic_clock.h"
 #include "support/case_name.h"
 #include "support/cupsd_fixture.h"
 #include "support/pty_harness.h"
@@ -67,9 +68,9 @@ CheckRun RunCheck(const Environment& environment, const std::optional<std::strin
   }
   ::close(out[1]);
   CheckRun run;
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  const auto deadline = tavo::MonotonicClock::now() + 60s;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - tavo::MonotonicClock::now());
     pollfd ready{out[0], POLLIN, 0};
     if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
     char bytes[512];
@@ -81,7 +82,7 @@ CheckRun RunCheck(const Environment& environment, const std::optional<std::strin
   // Its output closed as it exits; it is reaped a moment later.
   int status = 0;
   pid_t reaped = 0;
-  while ((reaped = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+  while ((reaped = ::waitpid(child, &status, WNOHANG)) == 0 && tavo::MonotonicClock::now() < deadline) {
     ::poll(nullptr, 0, 10);
   }
   if (reaped != child) {

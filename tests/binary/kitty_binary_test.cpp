@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/monotonic_clock.h"
 #include "support/binary_support.h"
 #include "support/pty_harness.h"
 #include "support/case_name.h"
@@ -81,11 +82,11 @@ TEST(KittyTerminal, ShiftAloneEndsTheHomeScreenPause) {
   Session s(KittyTerminal());
   ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
   ASSERT_FALSE(MenuShown(s)) << "the machine was too slow to see the home screen's pause";
-  const auto sent = std::chrono::steady_clock::now();
+  const auto sent = tavo::MonotonicClock::now();
   s.Send(kShiftDown);
   s.Send(kShiftUp);
   ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
-  EXPECT_LT(std::chrono::steady_clock::now() - sent, 1500ms) << "the pause ran out instead";
+  EXPECT_LT(tavo::MonotonicClock::now() - sent, 1500ms) << "the pause ran out instead";
   // Shift typed nothing: the menu waits without a notice or a beep.
   s.Pump(200ms);
   EXPECT_TRUE(MenuShown(s)) << s.ScreenDump();

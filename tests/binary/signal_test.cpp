@@ -20,6 +20,7 @@
 #include <string_view>
 #include <thread>
 
+#include "pc/monotonic_clock.h"
 #include "support/binary_support.h"
 #include "support/case_name.h"
 #include "support/pty_harness.h"
@@ -30,7 +31,7 @@ namespace {
 using pty::Session;
 using pty::SpawnOptions;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Clock = tavo::MonotonicClock;
 using binary::CountOf;
 using binary::ExpectCleanExit;
 using binary::kEndingBound;

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/monotonic_clock.h"
 #include "support/binary_support.h"
 #include "support/system_tool.h"
 #include "support/temp_dir.h"
@@ -32,7 +33,7 @@ namespace tavo {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Clock = tavo::MonotonicClock;
 
 // The X server, the terminal, the typist and the logger, by their full paths.
 struct Tools {

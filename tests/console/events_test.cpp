@@ -490,23 +490,23 @@ TEST_F(EventsRun, ReturnFromHandlerAfterTheHandlerReturnedIsError3) {
 
 TEST_F(EventsRun, TrappedErrorGoesToTheHandlerAndLeaveHandlerAtResumes) {
   con.ArmErrorHandler(kHandler);
-  EXPECT_EQ(Step([] { RaiseError(27); }), kHandler);
+  EXPECT_EQ(Step([] { RaiseError(Error::kOutOfPaper); }), kHandler);
   EXPECT_TRUE(con.events().error_trap().handling);
   EXPECT_EQ(con.events().error_trap().current_error, 27);
   EXPECT_EQ(con.LeaveHandlerAt(kResume), kResume);
   EXPECT_FALSE(con.events().error_trap().handling);
   EXPECT_EQ(con.events().error_trap().current_error, 0);
   // Still armed: a second error enters it again.
-  EXPECT_EQ(Step([] { RaiseError(6); }), kHandler);
+  EXPECT_EQ(Step([] { RaiseError(Error::kOverflow); }), kHandler);
 }
 
 TEST_F(EventsRun, ArmingAgainReplacesTheLabelEvenInsideTheHandler) {
   con.ArmErrorHandler(kHandler);
-  EXPECT_EQ(Step([] { RaiseError(6); }), kHandler);
+  EXPECT_EQ(Step([] { RaiseError(Error::kOverflow); }), kHandler);
   con.ArmErrorHandler(kOtherHandler);
   EXPECT_TRUE(con.events().error_trap().handling);
   con.LeaveHandlerAt(kResume);
-  EXPECT_EQ(Step([] { RaiseError(6); }), kOtherHandler);
+  EXPECT_EQ(Step([] { RaiseError(Error::kOverflow); }), kOtherHandler);
 }
 
 TEST_F(EventsRun, ErrorWhileAnEventIsPendingRunsTheErrorHandlerFirst) {
@@ -518,7 +518,7 @@ TEST_F(EventsRun, ErrorWhileAnEventIsPendingRunsTheErrorHandlerFirst) {
   const auto label = Step([&] {
     con.PollKey();
     ASSERT_EQ(sim.now_tick(), 18u);
-    RaiseError(6);
+    RaiseError(Error::kOverflow);
   });
   ASSERT_EQ(label, kHandler);
   con.MoveCursor(10, 1);  // a handler statement: its boundary sees the event, but holds it
@@ -535,7 +535,7 @@ TEST_F(EventsRun, TimerEventsWaitWhileTheErrorHandlerRuns) {
   con.SetTimerEvent(1, Recorder());
   con.EnableTimerEvent();
   RunThrough(10);
-  ASSERT_EQ(Step([] { RaiseError(24); }), kHandler);
+  ASSERT_EQ(Step([] { RaiseError(Error::kDeviceTimeout); }), kHandler);
   RunThrough(80);  // the handler's key loop: firings at 18, 36, 54 and 72
   EXPECT_TRUE(deliveries.empty());
   con.LeaveHandlerAt(kResume);
@@ -548,11 +548,11 @@ TEST_F(EventsRun, TimerEventsWaitWhileTheErrorHandlerRuns) {
 TEST_F(EventsRun, ErrorInTheErrorHandlerIsUntrappedAndEndsTheProgram) {
   con.ArmErrorHandler(kHandler);
   con.EnterLabel(101, LabelId{7});
-  ASSERT_EQ(Step([] { RaiseError(24); }), kHandler);
+  ASSERT_EQ(Step([] { RaiseError(Error::kDeviceTimeout); }), kHandler);
   con.EnterLabel(101, LabelId{9});
   sim.AddKey(sim.now_tick() + 20, Key{'x', 0x2D});
   try {
-    Step([] { RaiseError(6); });
+    Step([] { RaiseError(Error::kOverflow); });
     FAIL() << "the error in the handler was trapped";
   } catch (const sim::Exited& exited) {
     EXPECT_EQ(exited.code, 6);
@@ -564,7 +564,7 @@ TEST_F(EventsRun, UntrappedErrorWithoutAHandlerEndsTheProgram) {
   con.EnterLabel(80, LabelId{3});
   sim.AddKey(20, Key{'x', 0x2D});
   try {
-    Step([] { RaiseError(6); });
+    Step([] { RaiseError(Error::kOverflow); });
     FAIL() << "the error was trapped";
   } catch (const sim::Exited& exited) {
     EXPECT_EQ(exited.code, 6);
@@ -576,7 +576,7 @@ TEST_F(EventsRun, FatalNumbersAreNeverTrapped) {
   con.ArmErrorHandler(kHandler);
   sim.AddKey(20, Key{'x', 0x2D});
   try {
-    Step([] { RaiseError(256); });
+    Step([] { throw RuntimeError{256}; });
     FAIL() << "the error was trapped";
   } catch (const sim::Exited& exited) {
     EXPECT_EQ(exited.code, 255);  // a number that fits no exit status
@@ -590,7 +590,7 @@ TEST_F(EventsRun, NoEventIsDeliveredOnceTheProgramHasBegunToEnd) {
   RunThrough(10);
   // The closing prompt waits past several firings.
   sim.AddKey(100, Key{'x', 0x2D});
-  EXPECT_THROW(Step([] { RaiseError(6); }), sim::Exited);
+  EXPECT_THROW(Step([] { RaiseError(Error::kOverflow); }), sim::Exited);
   EXPECT_GT(sim.now_tick(), 90u);
   EXPECT_TRUE(deliveries.empty());
 }

@@ -140,7 +140,7 @@ TEST_P(LifecycleUntrapped, ReportLineEmptyLinePromptAndAfterAKeyExitStatusIsTheN
   const auto code = Run([&] {
     con.EnterLabel(c.line, LabelId{c.label});
     con.MoveCursor(5, 13);
-    RaiseError(c.number);
+    throw RuntimeError{c.number};
   });
   EXPECT_EQ(code, c.number);
   const std::string report = Trimmed(sim, 6);
@@ -189,7 +189,7 @@ TEST_F(LifecycleRun, ErrorInTheErrorHandlerNamesTheHandlersLine) {
   LabelId label{};
   try {
     con.EnterLabel(101, LabelId{7});
-    RaiseError(24);
+    RaiseError(Error::kDeviceTimeout);
   } catch (const RuntimeError& error) {
     label = con.Trap(error);
   }
@@ -197,7 +197,7 @@ TEST_F(LifecycleRun, ErrorInTheErrorHandlerNamesTheHandlersLine) {
   const auto code = Run([&] {
     con.EnterLabel(101, LabelId{9});
     con.MoveCursor(3, 1);
-    RaiseError(6);
+    RaiseError(Error::kOverflow);
   });
   EXPECT_EQ(code, 6);
   EXPECT_EQ(Trimmed(sim, 4).substr(0, 22), "Overflow nel riga 101 ");
@@ -209,7 +209,7 @@ TEST_F(LifecycleRun, LongReportContinuesOnTheNextRow) {
   con.MoveCursor(10, 1);
   Run([&] {
     con.EnterLabel(101, LabelId{7});
-    RaiseError(57);
+    RaiseError(Error::kDeviceIoError);
   });
   const std::string text = Lifecycle::ReportText(57, con.place());
   ASSERT_GT(text.size(), 80u);
@@ -225,7 +225,7 @@ TEST_F(LifecycleRun, ReportOnTheLastRowScrollsTheWholeScreen) {
   con.Print({{std::string_view("fondo"), ItemSeparator::Semicolon}});
   Run([&] {
     con.EnterLabel(80, LabelId{3});
-    RaiseError(6);
+    RaiseError(Error::kOverflow);
   });
   // Line break, report, line break, line break, prompt, line break: the
   // bottom rows hold the report, an empty row, the prompt and an empty row.
@@ -242,7 +242,7 @@ TEST_F(LifecycleRun, KeysTypedBeforeThePromptAreDroppedAndTheNextOneEndsIt) {
   sim.AddKey(60, kAnyKey);
   EXPECT_EQ(Run([&] {
               con.EnterLabel(80, LabelId{3});
-              RaiseError(6);
+              RaiseError(Error::kOverflow);
             }),
             6);
   EXPECT_EQ(sim.now_tick(), 60u);
@@ -253,7 +253,7 @@ TEST_F(LifecycleRun, RedirectedStdoutTakesTheReportAndNoPromptIsShown) {
   con.StartUp();
   const auto code = Run([&] {
     con.EnterLabel(80, LabelId{3});
-    RaiseError(6);
+    RaiseError(Error::kOverflow);
   });
   EXPECT_EQ(code, 6);  // no key needed
   EXPECT_EQ(sim.stdout_bytes(), "\r\nOverflow nel riga 80 del modulo TAVO     all'indirizzo 1F3A:0300\r\n");
@@ -265,7 +265,7 @@ TEST_F(LifecycleRun, RedirectedStdinShowsTheReportWithoutThePrompt) {
   con.StartUp();
   const auto code = Run([&] {
     con.EnterLabel(80, LabelId{3});
-    RaiseError(6);
+    RaiseError(Error::kOverflow);
   });
   EXPECT_EQ(code, 6);
   EXPECT_EQ(Trimmed(sim, 2).substr(0, 12), "Overflow nel");

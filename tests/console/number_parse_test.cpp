@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/error_of.h"
+
 namespace tavo {
 namespace {
 
@@ -29,20 +31,20 @@ std::string Show(std::string_view line) {
 
 void ExpectValue(std::string_view line, float expected) {
   const Conversion result = ConvertNumber(line);
-  ASSERT_EQ(result.outcome, Outcome::Value) << Show(line) << " error " << result.error;
+  ASSERT_EQ(result.outcome, Outcome::Value) << Show(line) << " error " << NumberOf(result.error);
   EXPECT_EQ(Bits(result.value), Bits(expected))
       << Show(line) << " gave " << result.value << " not " << expected;
-  EXPECT_EQ(result.error, 0) << Show(line);
+  EXPECT_EQ(result.error, Error::kNone) << Show(line);
 }
 
 void ExpectRefused(std::string_view line) {
   const Conversion result = ConvertNumber(line);
   EXPECT_EQ(result.outcome, Outcome::Refused) << Show(line) << " gave " << result.value
-                                              << " error " << result.error;
-  EXPECT_EQ(result.error, 0) << Show(line);
+                                              << " error " << NumberOf(result.error);
+  EXPECT_EQ(result.error, Error::kNone) << Show(line);
 }
 
-void ExpectError(std::string_view line, uint16_t error) {
+void ExpectError(std::string_view line, Error error) {
   const Conversion result = ConvertNumber(line);
   EXPECT_EQ(result.outcome, Outcome::Error) << Show(line) << " gave " << result.value;
   EXPECT_EQ(result.error, error) << Show(line);
@@ -64,8 +66,8 @@ TEST(NumberParseTest, TypedLines) {
   };
   for (const ValueCase& c : values) ExpectValue(c.line, c.value);
   for (const char* line : {"1,5", "12abc", "abc", "1.2.3", "5 x"}) ExpectRefused(line);
-  for (const char* line : {"1E39", "1E400"}) ExpectError(line, 6);
-  for (const char* line : {"12.5%", "40000%"}) ExpectError(line, 13);
+  for (const char* line : {"1E39", "1E400"}) ExpectError(line, Error::kOverflow);
+  for (const char* line : {"12.5%", "40000%"}) ExpectError(line, Error::kTypeMismatch);
 }
 
 TEST(NumberParseTest, BlanksBeforeAndAfter) {
@@ -183,21 +185,21 @@ TEST(NumberParseTest, RoundingThroughDouble) {
   ExpectValue("-3.4028235E+38", -FLT_MAX);
   // Below the midpoint to 2^128, but the nearest double is the midpoint, a tie
   // that rounds up beyond the largest single.
-  ExpectError("3.4028235677973365E38", 6);
-  ExpectError("340282356779733661637539395458142568448", 6);
+  ExpectError("3.4028235677973365E38", Error::kOverflow);
+  ExpectError("340282356779733661637539395458142568448", Error::kOverflow);
 }
 
 TEST(NumberParseTest, TooLargeIsOverflow) {
-  ExpectError("1E39", 6);
-  ExpectError("-1E39", 6);
-  ExpectError("1E308", 6);  // fits double, not single
-  ExpectError("1E309", 6);  // too large for double
-  ExpectError("1E400", 6);
-  ExpectError("1E999999999999999999999999", 6);
-  ExpectError("3.4028236E38", 6);
-  ExpectError(std::string("1") + std::string(400, '0'), 6);
-  ExpectError("1E39x", 6);  // the overflow is found before the trailing text
-  ExpectError("1E39%", 6);
+  ExpectError("1E39", Error::kOverflow);
+  ExpectError("-1E39", Error::kOverflow);
+  ExpectError("1E308", Error::kOverflow);  // fits double, not single
+  ExpectError("1E309", Error::kOverflow);  // too large for double
+  ExpectError("1E400", Error::kOverflow);
+  ExpectError("1E999999999999999999999999", Error::kOverflow);
+  ExpectError("3.4028236E38", Error::kOverflow);
+  ExpectError(std::string("1") + std::string(400, '0'), Error::kOverflow);
+  ExpectError("1E39x", Error::kOverflow);  // the overflow is found before the trailing text
+  ExpectError("1E39%", Error::kOverflow);
 }
 
 TEST(NumberParseTest, TooSmallIsZeroOrSubnormal) {
@@ -226,19 +228,19 @@ TEST(NumberParseTest, TypeMarks) {
   ExpectValue("2147483647&", 2147483648.0f);  // fits 32 bits, rounds to single
   ExpectValue("-2147483648&", -2147483648.0f);
   ExpectValue("%", 0.0f);  // no digits: the whole number 0
-  ExpectError("12.5%", 13);
-  ExpectError("12.%", 13);
-  ExpectError("1E2%", 13);
-  ExpectError("1e%", 13);
-  ExpectError("40000%", 13);
-  ExpectError("32768%", 13);
-  ExpectError("-32769%", 13);
-  ExpectError("12345678901234567890%", 13);
-  ExpectError("1.5&", 13);
-  ExpectError("1E3&", 13);
-  ExpectError("2147483648&", 13);
-  ExpectError("-2147483649&", 13);
-  ExpectError("12.5%x", 13);  // the type mismatch is found before the text
+  ExpectError("12.5%", Error::kTypeMismatch);
+  ExpectError("12.%", Error::kTypeMismatch);
+  ExpectError("1E2%", Error::kTypeMismatch);
+  ExpectError("1e%", Error::kTypeMismatch);
+  ExpectError("40000%", Error::kTypeMismatch);
+  ExpectError("32768%", Error::kTypeMismatch);
+  ExpectError("-32769%", Error::kTypeMismatch);
+  ExpectError("12345678901234567890%", Error::kTypeMismatch);
+  ExpectError("1.5&", Error::kTypeMismatch);
+  ExpectError("1E3&", Error::kTypeMismatch);
+  ExpectError("2147483648&", Error::kTypeMismatch);
+  ExpectError("-2147483649&", Error::kTypeMismatch);
+  ExpectError("12.5%x", Error::kTypeMismatch);  // the type mismatch is found before the text
   ExpectRefused("7!!");
   ExpectRefused("7!x");
   ExpectRefused("7%%");
@@ -275,13 +277,13 @@ TEST(NumberParseTest, HexadecimalAndOctal) {
   ExpectValue("&HFF%", 255.0f);
   ExpectValue("&HFFFF%", -1.0f);
   ExpectValue("&H8000%", -32768.0f);
-  ExpectError("&H10000%", 13);
-  ExpectError("&H7FFFFFFF%", 13);
+  ExpectError("&H10000%", Error::kTypeMismatch);
+  ExpectError("&H7FFFFFFF%", Error::kTypeMismatch);
   // More than 32 bits: Overflow.
-  ExpectError("&H100000000", 6);
-  ExpectError("&HFFFFFFFFFFFFFFFFFFFF", 6);
-  ExpectError("&O40000000000", 6);
-  ExpectError("&777777777777777777777777", 6);
+  ExpectError("&H100000000", Error::kOverflow);
+  ExpectError("&HFFFFFFFFFFFFFFFFFFFF", Error::kOverflow);
+  ExpectError("&O40000000000", Error::kOverflow);
+  ExpectError("&777777777777777777777777", Error::kOverflow);
   // Blanks end such a number; other characters do too.
   ExpectRefused("&HFF FF");
   ExpectRefused("&H 12");

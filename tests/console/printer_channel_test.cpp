@@ -148,7 +148,7 @@ class PrinterChannelFailure : public PrinterChannelTest, public ::testing::WithP
 TEST_P(PrinterChannelFailure, ColumnIsStoredOnlyAfterEveryWriteOfACharacterSucceeded) {
   const FailCase& c = GetParam();
   printer.SendText(c.first);
-  sim.FailPrinterByte(c.fail_at, 24);
+  sim.FailPrinterByte(c.fail_at, Error::kDeviceTimeout);
   EXPECT_EQ(ErrorOf([&] { printer.SendText(c.text); }), 24);
   EXPECT_EQ(sim.printed(), c.printed);
   EXPECT_EQ(printer.Column(), c.column);
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<FailCase>);
 
 TEST_F(PrinterChannelTest, AfterAFailureTheNextPrintingGoesOnFromTheColumnReached) {
-  sim.FailPrinterByte(10, 27);
+  sim.FailPrinterByte(10, Error::kOutOfPaper);
   EXPECT_EQ(ErrorOf([&] { Print(std::string_view(std::string(30, 'a')), Sep::EndOfLine); }), 27);
   EXPECT_EQ(printer.Column(), 10);
   // 46 characters still fit after column 10: same printed line.
@@ -175,7 +175,7 @@ TEST_F(PrinterChannelTest, AfterAFailureTheNextPrintingGoesOnFromTheColumnReache
 }
 
 TEST_F(PrinterChannelTest, AfterAFailureAtColumn40ALongLineStartsANewOne) {
-  sim.FailPrinterByte(40, 25);
+  sim.FailPrinterByte(40, Error::kDeviceFault);
   EXPECT_EQ(ErrorOf([&] { Print(std::string_view(std::string(60, 'a')), Sep::EndOfLine); }), 25);
   Print(std::string_view(std::string(46, 'b')), Sep::Semicolon);
   EXPECT_EQ(sim.printed(), std::string(40, 'a') + "\r\n" + std::string(46, 'b'));
@@ -199,13 +199,13 @@ TEST_F(PrinterChannelTest, EmptyTextOpensNothing) {
 }
 
 TEST_F(PrinterChannelTest, FailedOpeningSendsNothingAndIsTriedAgainByTheNextCharacter) {
-  sim.FailPrinterOpen(68);
+  sim.FailPrinterOpen(Error::kDeviceUnavailable);
   EXPECT_EQ(ErrorOf([&] { Print(std::string_view("abc"), Sep::EndOfLine); }), 68);
   EXPECT_EQ(ErrorOf([&] { printer.EndLine(); }), 68);
   EXPECT_FALSE(printer.is_open());
   EXPECT_EQ(sim.printed(), "");
   EXPECT_EQ(printer.Column(), 0);
-  sim.FailPrinterOpen(0);
+  sim.FailPrinterOpen(Error::kNone);
   Print(std::string_view("abc"), Sep::EndOfLine);
   EXPECT_TRUE(printer.is_open());
   EXPECT_EQ(sim.printer_opens(), 1);
@@ -242,7 +242,7 @@ TEST_F(PrinterChannelConsole, PrinterStatementSelectsTheChannelUntilItsEndOfLine
 TEST_F(PrinterChannelConsole, TrappedErrorEndsTheSelectionBeforeTheHandlerDraws) {
   constexpr LabelId kHandler{9};
   con.ArmErrorHandler(kHandler);
-  sim.FailPrinterByte(2, 27);
+  sim.FailPrinterByte(2, Error::kOutOfPaper);
   LabelId label{};
   try {
     con.PrintToPrinter({{std::string_view("abcdef"), Sep::EndOfLine}});
@@ -262,7 +262,7 @@ TEST_F(PrinterChannelConsole, TrappedErrorEndsTheSelectionBeforeTheHandlerDraws)
 }
 
 TEST_F(PrinterChannelConsole, UntrappedPrinterErrorIsReportedOnTheScreenNotThePrinter) {
-  sim.FailPrinterOpen(68);
+  sim.FailPrinterOpen(Error::kDeviceUnavailable);
   con.EnterLabel(101, LabelId{7});
   sim.AddKey(100, Key{'x', 0x2D});
   try {
@@ -333,7 +333,7 @@ TEST_F(PrinterChannelConsole, EchoedCharactersMoveTheColumnThatThePrinterStateme
 
 TEST_F(PrinterChannelConsole, EchoFailureIsRaisedFromTheScreenStatementAfterTheCellWasWritten) {
   ToggleEcho();
-  sim.FailPrinterByte(2, 24);
+  sim.FailPrinterByte(2, Error::kDeviceTimeout);
   con.MoveCursor(6, 1);
   std::optional<uint16_t> error;
   try {

@@ -9,8 +9,8 @@
 
 #include "app/flow.h"
 #include "fuzz_check.h"
+#include "pc/errors.h"
 #include "platform/sim/sim_platform.h"
-#include "platform/terminal/printer/printer_device.h"
 
 namespace tavo {
 namespace {
@@ -22,12 +22,12 @@ using fuzz::Check;
 constexpr double kQuietLimitSeconds = 120;
 
 // The failures the printer device reports.
-constexpr auto kPrinterErrors = std::to_array<int>({
-    kErrorDeviceTimeout,      // nobody reads the device
-    kErrorDeviceFault,        // the device refuses the write
-    kErrorOutOfPaper,         // the printer says so
-    kErrorDeviceIo,           // an I/O error
-    kErrorDeviceUnavailable,  // no device at all
+constexpr auto kPrinterErrors = std::to_array<Error>({
+    Error::kDeviceTimeout,      // nobody reads the device
+    Error::kDeviceFault,        // the device refuses the write
+    Error::kOutOfPaper,         // the printer says so
+    Error::kDeviceIoError,      // an I/O error
+    Error::kDeviceUnavailable,  // no device at all
 });
 
 // The simulated machine, stopped when it runs on long after the last key.
@@ -74,7 +74,7 @@ void Script(Reader& in, BoundedSim& sim) {
   if (setup & 8) sim.FailSoundQueue();
   if (setup & 16) sim.SetStdin(in.Bytes(in.Byte()));
   if (const uint8_t printer = in.Byte(); printer != 0) {
-    const int error = kPrinterErrors[printer / 2 % kPrinterErrors.size()];
+    const Error error = kPrinterErrors[printer / 2 % kPrinterErrors.size()];
     if (printer & 1) sim.FailPrinterOpen(error);
     else sim.FailPrinterByte(in.Byte() + 256u * in.Byte(), error);
   }

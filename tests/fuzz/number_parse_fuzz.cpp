@@ -225,7 +225,7 @@ void CheckPlainDecimal(const Decimal& decimal) {
   const std::optional<float> magnitude =
       decimal.significant.empty() ? std::optional<float>(0.0f) : Reference(decimal.significant, decimal.power);
   if (!magnitude) {
-    Check(got.outcome == Conversion::Outcome::Error && got.error == 6, "above the largest single is error 6");
+    Check(got.outcome == Conversion::Outcome::Error && got.error == Error::kOverflow, "above the largest single is error 6");
     return;
   }
   Check(got.outcome == Conversion::Outcome::Value, "a plain decimal in range converts");
@@ -239,10 +239,11 @@ void CheckPlainDecimal(const Decimal& decimal) {
 void CheckAnyLine(FuzzedDataProvider& provider) {
   const Conversion got = ConvertNumber(provider.ConsumeRemainingBytesAsString());
   switch (got.outcome) {
-    case Conversion::Outcome::Value: Check(got.error == 0, "a value has no error"); break;
-    case Conversion::Outcome::Refused: Check(got.error == 0 && got.value == 0, "a refusal is empty"); break;
+    case Conversion::Outcome::Value: Check(got.error == Error::kNone, "a value has no error"); break;
+    case Conversion::Outcome::Refused: Check(got.error == Error::kNone && got.value == 0, "a refusal is empty"); break;
     case Conversion::Outcome::Error:
-      Check((got.error == 6 || got.error == 13) && got.value == 0, "an error is 6 or 13");
+      Check((got.error == Error::kOverflow || got.error == Error::kTypeMismatch) && got.value == 0,
+            "an error is an overflow or a type mismatch");
       break;
   }
 }

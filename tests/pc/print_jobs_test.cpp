@@ -10,6 +10,7 @@
 
 #include "app/flow.h"
 #include "platform/sim/sim_platform.h"
+#include "support/error_of.h"
 
 namespace tavo {
 namespace {
@@ -174,7 +175,7 @@ TEST_F(SpooledRun, AnEchoedNoticeIsAJobThatEndsWhileTheMenuWaits) {
 }
 
 TEST_F(SpooledRun, AFormFeedEndsItsJobAndTheNextByteBeginsOne) {
-  ASSERT_EQ(sim.PrinterOpen(), 0);
+  ASSERT_EQ(sim.PrinterOpen(), Error::kNone);
   for (const char c : std::string_view("uno\fdue")) sim.PrinterWrite(static_cast<uint8_t>(c));
   ASSERT_EQ(sim.jobs().size(), 2u);
   EXPECT_EQ(sim.jobs()[0].bytes, "uno\f");
@@ -186,7 +187,7 @@ TEST_F(SpooledRun, AFormFeedEndsItsJobAndTheNextByteBeginsOne) {
 }
 
 TEST_F(SpooledRun, ABytePastTheIdleTimeBeginsANewJob) {
-  ASSERT_EQ(sim.PrinterOpen(), 0);
+  ASSERT_EQ(sim.PrinterOpen(), Error::kNone);
   sim.PrinterWrite('a');
   sim.ShortPause(2500);
   sim.PrinterWrite('b');

@@ -28,13 +28,14 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/monotonic_clock.h"
 #include "support/pty_harness.h"
 
 namespace tavo {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Clock = tavo::MonotonicClock;
 
 struct Options {
   int seconds = 30;

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "pc/monotonic_clock.h"
 #include "support/system_tool.h"
 
 namespace tavo::cups_test {
@@ -61,9 +62,9 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::string& log_pa
 }
 
 bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout, int& status) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
+  const auto until = tavo::MonotonicClock::now() + timeout;
   while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= until) return false;
+    if (tavo::MonotonicClock::now() >= until) return false;
     std::this_thread::sleep_for(kPollPeriod);
   }
   return true;
@@ -132,7 +133,7 @@ bool Cupsd::Start() {
   }
   pid_ = Spawn({cupsd.path, "-f", "-c", directory_ + "/cupsd.conf", "-s", directory_ + "/cups-files.conf"},
                directory_ + "/cupsd.out", {});
-  const auto until = std::chrono::steady_clock::now() + kStartTimeout;
+  const auto until = tavo::MonotonicClock::now() + kStartTimeout;
   while (!Answers()) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -140,7 +141,7 @@ bool Cupsd::Start() {
       error_ = "cupsd ended at start: " + ReadAll(directory_ + "/cupsd.out") + ReadAll(directory_ + "/log/error_log");
       return false;
     }
-    if (std::chrono::steady_clock::now() >= until) {
+    if (tavo::MonotonicClock::now() >= until) {
       error_ = "cupsd does not answer on " + socket_;
       return false;
     }

@@ -17,12 +17,14 @@
 #include <map>
 #include <thread>
 
+#include "pc/monotonic_clock.h"
+
 extern char** environ;
 
 namespace tavo::pty {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = tavo::MonotonicClock;
 
 // Slices in which a wait looks at the predicate again even when nothing
 // arrives, so that predicates on other sources (a device) are seen too.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pc/cp437.h"
+#include "pc/monotonic_clock.h"
 #include "support/pty_harness.h"
 #include "text_image.h"
 
@@ -48,12 +49,12 @@ constexpr auto kTour = std::to_array<Step>({
 
 // Waits until the program has written nothing for a while.
 void Settle(pty::Session& session) {
-  const auto deadline = std::chrono::steady_clock::now() + kMostSettling;
+  const auto deadline = tavo::MonotonicClock::now() + kMostSettling;
   std::size_t seen = 0;
   do {
     seen = session.TerminalBytes().size();
     session.Pump(kQuiet);
-  } while (session.TerminalBytes().size() != seen && std::chrono::steady_clock::now() < deadline);
+  } while (session.TerminalBytes().size() != seen && tavo::MonotonicClock::now() < deadline);
 }
 
 char32_t FirstCharacter(std::string_view utf8) {

@@ -122,13 +122,13 @@ void SimPlatform::ShortPause(int milliseconds) {
   AttendJobs();
 }
 
-int SimPlatform::PrinterOpen() {
-  if (printer_open_error_ != 0) return printer_open_error_;
+Error SimPlatform::PrinterOpen() {
+  if (printer_open_error_ != Error::kNone) return printer_open_error_;
   ++printer_opens_;
-  return 0;
+  return Error::kNone;
 }
 
-int SimPlatform::PrinterWrite(uint8_t byte) {
+Error SimPlatform::PrinterWrite(uint8_t byte) {
   if (printer_fail_index_ && printer_written_ == *printer_fail_index_) {
     printer_fail_index_.reset();
     return printer_fail_error_;
@@ -136,7 +136,7 @@ int SimPlatform::PrinterWrite(uint8_t byte) {
   ++printer_written_;
   printed_.push_back(static_cast<char>(byte));
   if (spooled_) SpoolByte(byte);
-  return 0;
+  return Error::kNone;
 }
 
 void SimPlatform::PrinterClose() {

@@ -54,8 +54,8 @@ class SimPlatform : public Platform {
   void SetEnvironment(std::string name, std::string value) { environment_[std::move(name)] = std::move(value); }
   void SetStartCursor(int row, int column) { start_row_ = row; start_column_ = column; }
   // The printer's answers: an error for the opening, or for the n-th byte written (0-based).
-  void FailPrinterOpen(int error) { printer_open_error_ = error; }
-  void FailPrinterByte(std::size_t index, int error) { printer_fail_index_ = index; printer_fail_error_ = error; }
+  void FailPrinterOpen(Error error) { printer_open_error_ = error; }
+  void FailPrinterByte(std::size_t index, Error error) { printer_fail_index_ = index; printer_fail_error_ = error; }
   void FailSoundQueue() { sound_queue_fails_ = true; }
   // Makes the printer a spooler that cuts what it is sent into jobs, as a
   // CUPS destination does; the program then also wakes when a job ends.
@@ -112,8 +112,8 @@ class SimPlatform : public Platform {
   void ShortPause(int milliseconds) override;
   bool ReserveSoundQueue(std::size_t) override { return !sound_queue_fails_; }
   void ReleaseSoundQueue() override {}
-  int PrinterOpen() override;
-  int PrinterWrite(uint8_t byte) override;
+  Error PrinterOpen() override;
+  Error PrinterWrite(uint8_t byte) override;
   void PrinterClose() override;
 
  protected:
@@ -151,9 +151,9 @@ class SimPlatform : public Platform {
   int beeps_ = 0;
   int waits_ = 0;
   std::string printed_;
-  int printer_open_error_ = 0;
+  Error printer_open_error_ = Error::kNone;
   std::optional<std::size_t> printer_fail_index_;
-  int printer_fail_error_ = 0;
+  Error printer_fail_error_ = Error::kNone;
   std::size_t printer_written_ = 0;
   int printer_opens_ = 0;
   bool printer_closed_ = false;

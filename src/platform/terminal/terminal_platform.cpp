@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include "pc/monotonic_clock.h"
 #include "platform/terminal/printer/printer_choice.h"
 #include "platform/terminal/printer/printer_device.h"
 #include "platform/terminal/screen/screen_terminal.h"
@@ -25,12 +26,6 @@ namespace {
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
 constexpr uint64_t kMostTicksAtOnce = 1000;  // after a long stop, do not replay hours of ticks
-
-int64_t MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // Writes everything, unless an ending comes meanwhile: a write that the
 // ending's signal cut short is given up, since the terminal may never take
@@ -58,7 +53,7 @@ TerminalPlatform::TerminalPlatform() : renderer_(TrueColor()) {
     video_[i] = 0x20;
     video_[i + 1] = 0x07;
   }
-  epoch_ms_ = MonotonicNs() / 1'000'000;
+  epoch_ms_ = MonotonicMs();
 }
 
 TerminalPlatform::~TerminalPlatform() { terminal::RestoreTerminal(); }
@@ -267,10 +262,10 @@ bool TerminalPlatform::ReserveSoundQueue(std::size_t bytes) {
   return sound_queue_ != nullptr;
 }
 
-int TerminalPlatform::PrinterOpen() {
+Error TerminalPlatform::PrinterOpen() {
   // Opening may wait for a print scheduler: the user sees the screen first.
   Present();
-  int error = 0;
+  Error error = Error::kNone;
   if (printer_) {
     error = printer_->Open();
   } else {
@@ -284,11 +279,11 @@ int TerminalPlatform::PrinterOpen() {
   return error;
 }
 
-int TerminalPlatform::PrinterWrite(uint8_t byte) {
+Error TerminalPlatform::PrinterWrite(uint8_t byte) {
   // The write may block: the user sees the screen as it stands first.
   Present();
   printing_whole_ = false;
-  const int error = printer_->Write(byte);
+  const Error error = printer_->Write(byte);
   EndIfEnding();
   return error;
 }
@@ -342,7 +337,7 @@ void TerminalPlatform::HandOverLeaveBytes() {
   terminal::SetLeaveBytes(renderer_.LeaveSequence(cursor_row_, cursor_column_));
 }
 
-int64_t TerminalPlatform::NowMs() const { return MonotonicNs() / 1'000'000 - epoch_ms_; }
+int64_t TerminalPlatform::NowMs() const { return MonotonicMs() - epoch_ms_; }
 
 uint64_t TerminalPlatform::CurrentTick() const {
   return static_cast<uint64_t>(static_cast<double>(NowMs()) * kTicksPerSecond / 1000.0);

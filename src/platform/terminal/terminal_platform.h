@@ -54,8 +54,8 @@ class TerminalPlatform final : public Platform {
   void ShortPause(int milliseconds) override;
   bool ReserveSoundQueue(std::size_t bytes) override;
   void ReleaseSoundQueue() override { sound_queue_.reset(); }
-  int PrinterOpen() override;
-  int PrinterWrite(uint8_t byte) override;
+  Error PrinterOpen() override;
+  Error PrinterWrite(uint8_t byte) override;
   void PrinterClose() override;
 
  protected:

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "pc/monotonic_clock.h"
+
 namespace tavo {
 namespace {
 
@@ -27,10 +29,10 @@ std::string ReadAll(int fd) {
 // Waits for the child to end; -1 when it is still there after the timeout
 // (it is then killed).
 int WaitStatus(pid_t child, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = tavo::MonotonicClock::now() + timeout;
   int status = 0;
   while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (tavo::MonotonicClock::now() >= deadline) {
       ::kill(child, SIGKILL);
       ::waitpid(child, &status, 0);
       return -1;

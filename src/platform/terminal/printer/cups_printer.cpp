@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "pc/cp437.h"
+#include "pc/monotonic_clock.h"
 
 namespace tavo {
 namespace {
@@ -25,20 +26,20 @@ constexpr const char* kPrinterStateStopped = "5";
 
 struct StatusRow {
   ipp_status_t status;
-  int error;
+  Error error;
 };
 
 // What the scheduler answered, first match wins.
 constexpr auto kStatusErrors = std::to_array<StatusRow>({
-    {IPP_STATUS_ERROR_NOT_FOUND, kErrorDeviceUnavailable},                 // no such destination
-    {IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, kErrorDeviceTimeout},            // cupsreject
-    {IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED, kErrorDeviceTimeout},        // taken out of service
-    {IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, kErrorDeviceTimeout},           // scheduler not reached
-    {IPP_STATUS_ERROR_BUSY, kErrorDeviceTimeout},                          // scheduler too busy to answer
-    {IPP_STATUS_ERROR_FORBIDDEN, kErrorPermissionDenied},                  // policy refuses this user
-    {IPP_STATUS_ERROR_NOT_AUTHORIZED, kErrorPermissionDenied},             // the user may not print here
-    {IPP_STATUS_ERROR_NOT_AUTHENTICATED, kErrorPermissionDenied},          // a password was wanted
-    {IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, kErrorPermissionDenied},  // and none was given
+    {IPP_STATUS_ERROR_NOT_FOUND, Error::kDeviceUnavailable},                    // no such destination
+    {IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, Error::kDeviceTimeout},               // cupsreject
+    {IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED, Error::kDeviceTimeout},           // taken out of service
+    {IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, Error::kDeviceTimeout},              // scheduler not reached
+    {IPP_STATUS_ERROR_BUSY, Error::kDeviceTimeout},                             // scheduler too busy to answer
+    {IPP_STATUS_ERROR_FORBIDDEN, Error::kPermissionDenied},                     // policy refuses this user
+    {IPP_STATUS_ERROR_NOT_AUTHORIZED, Error::kPermissionDenied},                // the user may not print here
+    {IPP_STATUS_ERROR_NOT_AUTHENTICATED, Error::kPermissionDenied},             // a password was wanted
+    {IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, Error::kPermissionDenied},  // and none was given
 });
 
 // Connection errors that mean the scheduler cannot be reached.
@@ -52,12 +53,6 @@ constexpr auto kUnreachableErrnos = std::to_array<int>({
     ENETUNREACH,   // no network to it
     EHOSTDOWN,     // the server is down
 });
-
-int64_t MonotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
 
 // Never a password prompt: it would read the terminal the program owns.
 const char* NoPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
@@ -94,23 +89,23 @@ const char* OptionOf(const CupsLibrary& cups, const cups_dest_t& dest, const cha
 
 }  // namespace
 
-int CupsErrorFor(const CupsFailure& failure) {
+Error CupsErrorFor(const CupsFailure& failure) {
   // Without libcups there is no CUPS printer at all, as with a name it does not know.
-  if (failure.stage == CupsStage::Library) return kErrorDeviceUnavailable;
+  if (failure.stage == CupsStage::Library) return Error::kDeviceUnavailable;
   if (failure.stage == CupsStage::Connect || failure.stage == CupsStage::Deadline ||
       failure.stage == CupsStage::Stopped) {
-    return kErrorDeviceTimeout;
+    return Error::kDeviceTimeout;
   }
   for (const StatusRow& row : kStatusErrors) {
     if (row.status == failure.ipp_status) return row.error;
   }
   if (std::ranges::find(kUnreachableErrnos, failure.errno_value) != kUnreachableErrnos.end()) {
-    return kErrorDeviceTimeout;
+    return Error::kDeviceTimeout;
   }
   // A destination that cannot be found for any other reason is not there;
   // libcups may have asked the network for it since the scheduler said no.
-  if (failure.stage == CupsStage::Lookup) return kErrorDeviceUnavailable;
-  return kErrorDeviceIo;
+  if (failure.stage == CupsStage::Lookup) return Error::kDeviceUnavailable;
+  return Error::kDeviceIoError;
 }
 
 std::string PrintedUtf8(uint8_t code) {
@@ -141,22 +136,22 @@ CupsPrinter::CupsPrinter(std::string destination, std::string instance, int dead
 
 CupsPrinter::~CupsPrinter() { Close(); }
 
-int CupsPrinter::Open() {
-  if (dest_ != nullptr) return 0;
+Error CupsPrinter::Open() {
+  if (dest_ != nullptr) return Error::kNone;
   StartDeadline();
   return Lookup();
 }
 
-int CupsPrinter::Write(uint8_t byte) {
+Error CupsPrinter::Write(uint8_t byte) {
   const JobPlan plan = jobs_.Plan(EventFor(byte), MonotonicMs());
   if (plan.end_open) EndJob();
   if (plan.begin) {
-    if (const int error = BeginJob(); error != 0) return error;
+    if (const Error error = BeginJob(); error != Error::kNone) return error;
   }
-  if (const int error = Send(byte); error != 0) return error;
+  if (const Error error = Send(byte); error != Error::kNone) return error;
   jobs_.Sent(MonotonicMs());
   if (plan.end_after) EndJob();
-  return 0;
+  return Error::kNone;
 }
 
 void CupsPrinter::CloseAtEnding(bool whole) {
@@ -182,25 +177,25 @@ void CupsPrinter::Attend() {
   if (jobs_.Plan(JobEvent::Time, MonotonicMs()).end_open) EndJob();
 }
 
-int CupsPrinter::Connect() {
-  if (http_ != nullptr) return 0;
+Error CupsPrinter::Connect() {
+  if (http_ != nullptr) return Error::kNone;
   if (cups_ == nullptr) return CupsErrorFor({CupsStage::Library});
   http_ = cups_->httpConnect2(cups_->cupsServer(), cups_->ippPort(), nullptr, AF_UNSPEC, cups_->cupsEncryption(), 1,
                               deadline_ms_, nullptr);
   if (http_ == nullptr) return CupsErrorFor({CupsStage::Connect, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, errno});
   cups_->httpSetTimeout(http_, kCupsWaitCheckSeconds, &CupsPrinter::KeepWaiting, this);
-  return 0;
+  return Error::kNone;
 }
 
 // The destination with its state as the scheduler gives it now.
-int CupsPrinter::Lookup() {
-  if (const int error = Connect(); error != 0) return error;
+Error CupsPrinter::Lookup() {
+  if (const Error error = Connect(); error != Error::kNone) return error;
   const PipeSignalHeld held;
   if (!SchedulerAnswers()) return Fail(CupsStage::Lookup);
   dest_ = cups_->cupsGetNamedDest(http_, destination_.empty() ? nullptr : destination_.c_str(),
                            instance_.empty() ? nullptr : instance_.c_str());
   if (dest_ == nullptr) return Fail(CupsStage::Lookup);
-  return 0;
+  return Error::kNone;
 }
 
 // Whether the scheduler answers a small request on our connection, under our
@@ -218,15 +213,15 @@ bool CupsPrinter::SchedulerAnswers() {
 
 // Checks the destination and creates the job at once, so that a failure
 // shows on the byte that began it.
-int CupsPrinter::BeginJob() {
+Error CupsPrinter::BeginJob() {
   StartDeadline();
   if (dest_ == nullptr) {
-    if (const int error = Lookup(); error != 0) return error;
+    if (const Error error = Lookup(); error != Error::kNone) return error;
   }
   if (!TakesJobs()) return Fail(CupsStage::Stopped);
-  if (const int error = CreateJob(); error != 0) return error;
+  if (const Error error = CreateJob(); error != Error::kNone) return error;
   jobs_.Begun();
-  return 0;
+  return Error::kNone;
 }
 
 std::string CupsPrinter::Server() const { return cups_ != nullptr ? cups_->cupsServer() : ""; }
@@ -251,7 +246,7 @@ std::vector<std::string> CupsPrinter::DestinationNames() {
   std::vector<std::string> names;
   StartDeadline();
   const bool connected = http_ != nullptr;
-  if (Connect() != 0) return names;
+  if (Connect() != Error::kNone) return names;
   const PipeSignalHeld held;
   cups_dest_t* dests = nullptr;
   const int count = cups_->cupsGetDests2(http_, &dests);
@@ -267,7 +262,7 @@ std::vector<std::string> CupsPrinter::DestinationNames() {
   return names;
 }
 
-int CupsPrinter::CreateJob() {
+Error CupsPrinter::CreateJob() {
   const PipeSignalHeld held;
   info_ = cups_->cupsCopyDestInfo(http_, dest_);
   if (info_ == nullptr) return Fail(CupsStage::Job);
@@ -282,17 +277,17 @@ int CupsPrinter::CreateJob() {
                                    1) != HTTP_STATUS_CONTINUE) {
     return Fail(CupsStage::Job, job_id_);
   }
-  return 0;
+  return Error::kNone;
 }
 
-int CupsPrinter::Send(uint8_t byte) {
+Error CupsPrinter::Send(uint8_t byte) {
   StartDeadline();
   const std::string text = PrintedUtf8(byte);
   const PipeSignalHeld held;
   if (cups_->cupsWriteRequestData(http_, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
     return Fail(CupsStage::Job);
   }
-  return 0;
+  return Error::kNone;
 }
 
 // Hands the job over. Whatever CUPS says of it from here on is CUPS's to report.
@@ -312,7 +307,7 @@ void CupsPrinter::EndJob() {
 void CupsPrinter::CancelOpenJob() {
   cups_->httpClose(http_);
   http_ = nullptr;
-  if (Connect() == 0) {
+  if (Connect() == Error::kNone) {
     const PipeSignalHeld held;
     cups_->cupsCancelDestJob(http_, dest_, job_id_);
   }
@@ -322,7 +317,7 @@ void CupsPrinter::CancelOpenJob() {
 
 // Gives up the job being written, or the one created without its document
 // (which would wait for ever), and the connection: the next byte starts afresh.
-int CupsPrinter::Fail(CupsStage stage, int created_job_id) {
+Error CupsPrinter::Fail(CupsStage stage, int created_job_id) {
   const CupsFailure failure{DeadlinePassed() ? CupsStage::Deadline : stage, cups_->cupsLastError(),
                             http_ != nullptr ? cups_->httpError(http_) : errno};
   if (created_job_id != 0 && failure.stage != CupsStage::Deadline) {

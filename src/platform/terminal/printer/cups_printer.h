@@ -42,8 +42,8 @@ struct CupsFailure {
   int errno_value = 0;                      // of the connection, when it broke
 };
 
-// The run-time error number for a failure; 57 for anything unrecognised.
-int CupsErrorFor(const CupsFailure& failure);
+// The run-time error for a failure; kDeviceIoError for anything unrecognised.
+Error CupsErrorFor(const CupsFailure& failure);
 
 // The UTF-8 that one code page 437 byte becomes in a job's text: control
 // codes stay what they are, every other code is the character the PC shows.
@@ -62,10 +62,10 @@ class CupsPrinter final : public LptDevice {
   CupsPrinter(const CupsPrinter&) = delete;
   CupsPrinter& operator=(const CupsPrinter&) = delete;
 
-  // Finds the destination; 0 or an error number.
-  int Open() override;
+  // Finds the destination; kNone or the error.
+  Error Open() override;
   // Puts one byte into the current job, beginning one first when needed.
-  int Write(uint8_t byte) override;
+  Error Write(uint8_t byte) override;
   // Ends the open job, if any.
   void Close() override;
   // Within kEndingCloseMs: ends the open job when it is whole, and otherwise
@@ -90,15 +90,15 @@ class CupsPrinter final : public LptDevice {
   std::vector<std::string> DestinationNames();
 
  private:
-  int Connect();
-  int Lookup();
+  Error Connect();
+  Error Lookup();
   bool SchedulerAnswers();
-  int BeginJob();
-  int CreateJob();
-  int Send(uint8_t byte);
+  Error BeginJob();
+  Error CreateJob();
+  Error Send(uint8_t byte);
   void EndJob();
   void CancelOpenJob();
-  int Fail(CupsStage stage, int created_job_id = 0);
+  Error Fail(CupsStage stage, int created_job_id = 0);
   void Disconnect();
   void StartDeadline();
   bool DeadlinePassed() const;

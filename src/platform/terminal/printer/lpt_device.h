@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "pc/errors.h"
+
 namespace tavo {
 
 // Whether the program is ending; nullptr stands for never.
@@ -14,10 +16,10 @@ class LptDevice {
   // A device asks `ending` while it waits, and gives the wait up once it holds.
   explicit LptDevice(EndingCheck ending = nullptr) : ending_(ending) {}
   virtual ~LptDevice() = default;
-  // Opens the device; 0 or the number of the run-time error. 0 at once when open.
-  virtual int Open() = 0;
-  // Delivers one byte, opening first if needed; 0 or an error number.
-  virtual int Write(uint8_t byte) = 0;
+  // Opens the device; kNone or the run-time error. kNone at once when open.
+  virtual Error Open() = 0;
+  // Delivers one byte, opening first if needed; kNone or the error.
+  virtual Error Write(uint8_t byte) = 0;
   // Closes the device at the end of the run.
   virtual void Close() = 0;
   // Closes the device at an ending signal. `whole` tells that the program

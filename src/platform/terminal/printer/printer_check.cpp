@@ -33,14 +33,19 @@ constexpr auto kForms = std::to_array<Row>({
     {"unset or empty", "the default CUPS destination when CUPS has one, otherwise /dev/lp0"},
 });
 
+struct ErrorRow {
+  Error error;
+  std::string_view text;
+};
+
 // What each run-time error of the printer means, as the check tells it.
-constexpr auto kErrorTexts = std::to_array<Row>({
-    {"24", "device timeout: no answer, or not taking jobs"},
-    {"25", "device fault"},
-    {"27", "out of paper"},
-    {"57", "device I/O error"},
-    {"68", "device unavailable: no such printer"},
-    {"70", "permission denied"},
+constexpr auto kErrorTexts = std::to_array<ErrorRow>({
+    {Error::kDeviceTimeout, "device timeout: no answer, or not taking jobs"},
+    {Error::kDeviceFault, "device fault"},
+    {Error::kOutOfPaper, "out of paper"},
+    {Error::kDeviceIoError, "device I/O error"},
+    {Error::kDeviceUnavailable, "device unavailable: no such printer"},
+    {Error::kPermissionDenied, "permission denied"},
 });
 
 // The IPP printer-state values.
@@ -57,9 +62,12 @@ std::string_view TextOf(std::span<const Row> rows, std::string_view key, std::st
   return otherwise;
 }
 
-std::string ErrorText(int error) {
-  const std::string number = std::to_string(error);
-  return "error " + number + ", " + std::string(TextOf(kErrorTexts, number, "unknown"));
+std::string ErrorText(Error error) {
+  std::string_view text = "unknown";
+  for (const ErrorRow& row : kErrorTexts) {
+    if (row.error == error) text = row.text;
+  }
+  return "error " + std::to_string(NumberOf(error)) + ", " + std::string(text);
 }
 
 // Printable ASCII as it is; anything else as \xNN, so that no value can act
@@ -107,9 +115,9 @@ void ListDestinations(CupsPrinter& cups, Report& report) {
   report.Line(line, 2);
 }
 
-std::string LookupFailure(const PrinterChoice& candidate, int error) {
-  if (error == kErrorDeviceTimeout) return "the scheduler does not answer";
-  if (error != kErrorDeviceUnavailable) return "refused";
+std::string LookupFailure(const PrinterChoice& candidate, Error error) {
+  if (error == Error::kDeviceTimeout) return "the scheduler does not answer";
+  if (error != Error::kDeviceUnavailable) return "refused";
   return candidate.name.empty() ? "the scheduler has no default destination" : "the scheduler has no such destination";
 }
 
@@ -123,9 +131,9 @@ Verdict CheckCups(const PrinterChoice& candidate, CupsPrinter& cups, Report& rep
   report.Line("CUPS destination: " + name);
   const std::string server = cups.Server();
   report.Line(server.empty() ? "scheduler: none, libcups cannot be loaded" : "scheduler: " + Shown(server), 2);
-  if (const int error = cups.Open(); error != 0) {
+  if (const Error error = cups.Open(); error != Error::kNone) {
     report.Line(LookupFailure(candidate, error) + " (" + ErrorText(error) + ")", 2);
-    if (error == kErrorDeviceUnavailable && !server.empty()) ListDestinations(cups, report);
+    if (error == Error::kDeviceUnavailable && !server.empty()) ListDestinations(cups, report);
     return {};
   }
   const char* state = cups.DestinationAttribute("printer-state");
@@ -147,9 +155,9 @@ Verdict CheckDevice(const PrinterChoice& candidate, PrinterDevice& device, Repor
   const bool exists = ::stat(candidate.name.c_str(), &info) == 0;
   report.Line("exists: " + YesNo(exists), 2);
   if (exists) report.Line("character device: " + YesNo(S_ISCHR(info.st_mode)), 2);
-  const int error = device.Open();
-  report.Line("opens for writing: " + (error == 0 ? std::string("yes") : "no (" + ErrorText(error) + ")"), 2);
-  if (error != 0) return {};
+  const Error error = device.Open();
+  report.Line("opens for writing: " + (error == Error::kNone ? std::string("yes") : "no (" + ErrorText(error) + ")"), 2);
+  if (error != Error::kNone) return {};
   const std::optional<uint8_t> status = device.PortStatus();
   if (!status) {
     report.Line("printer status: not reported (no parallel port)", 2);

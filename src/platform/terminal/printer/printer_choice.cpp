@@ -41,11 +41,11 @@ std::unique_ptr<LptDevice> MakeDevice(const PrinterChoice& candidate, int deadli
 }
 
 OpenedPrinter OpenPrinter(const PrinterChoice& choice, int deadline_ms, EndingCheck ending) {
-  OpenedPrinter opened{nullptr, kErrorDeviceUnavailable};
+  OpenedPrinter opened{nullptr, Error::kDeviceUnavailable};
   for (const PrinterChoice& candidate : Candidates(choice)) {
     std::unique_ptr<LptDevice> device = MakeDevice(candidate, deadline_ms, ending);
     opened.error = device->Open();
-    if (opened.error == 0) return {std::move(device), 0};
+    if (opened.error == Error::kNone) return {std::move(device), Error::kNone};
   }
   return opened;
 }

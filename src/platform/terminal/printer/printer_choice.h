@@ -40,10 +40,10 @@ std::vector<PrinterChoice> Candidates(const PrinterChoice& choice);
 std::unique_ptr<LptDevice> MakeDevice(const PrinterChoice& candidate, int deadline_ms,
                                       EndingCheck ending = nullptr);
 
-// The device of a choice, open; or no device and the error number.
+// The device of a choice, open; or no device and the error.
 struct OpenedPrinter {
   std::unique_ptr<LptDevice> device;
-  int error = 0;
+  Error error = Error::kNone;
 };
 // The device gives up its waits once `ending` holds.
 OpenedPrinter OpenPrinter(const PrinterChoice& choice, int deadline_ms, EndingCheck ending = nullptr);

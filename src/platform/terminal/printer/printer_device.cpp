@@ -27,80 +27,61 @@ constexpr long kAlarmRepeatMs = 10;
 // driver has no poll() of its own, so waiting for POLLOUT would spin.
 constexpr int kBusyRetryMs = 10;
 constexpr long kNanosPerMs = 1000000L;
-constexpr long kNanosPerSecond = 1000000000L;
 
 struct ErrnoRow {
   int errno_value;
-  int error;
+  Error error;
 };
 
 constexpr ErrnoRow kOpenErrors[] = {
-    {ENOENT, kErrorDeviceUnavailable},        // no such node: no printer there
-    {ENXIO, kErrorDeviceUnavailable},         // node with no unit behind it; FIFO with no reader
-    {ENODEV, kErrorDeviceUnavailable},        // the driver knows no such device
-    {ENOTDIR, kErrorDeviceUnavailable},       // a directory of the path is a file
-    {EISDIR, kErrorDeviceUnavailable},        // the path is a directory
-    {ELOOP, kErrorDeviceUnavailable},         // symbolic links in a loop
-    {ENAMETOOLONG, kErrorDeviceUnavailable},  // too long to name any device
-    {EACCES, kErrorPermissionDenied},         // no write permission on the node
-    {EPERM, kErrorPermissionDenied},          // refused by security policy
-    {EROFS, kErrorPermissionDenied},          // node on a read-only mount
-    {EBUSY, kErrorPermissionDenied},          // port held by another program
+    {ENOENT, Error::kDeviceUnavailable},        // no such node: no printer there
+    {ENXIO, Error::kDeviceUnavailable},         // node with no unit behind it; FIFO with no reader
+    {ENODEV, Error::kDeviceUnavailable},        // the driver knows no such device
+    {ENOTDIR, Error::kDeviceUnavailable},       // a directory of the path is a file
+    {EISDIR, Error::kDeviceUnavailable},        // the path is a directory
+    {ELOOP, Error::kDeviceUnavailable},         // symbolic links in a loop
+    {ENAMETOOLONG, Error::kDeviceUnavailable},  // too long to name any device
+    {EACCES, Error::kPermissionDenied},         // no write permission on the node
+    {EPERM, Error::kPermissionDenied},          // refused by security policy
+    {EROFS, Error::kPermissionDenied},          // node on a read-only mount
+    {EBUSY, Error::kPermissionDenied},          // port held by another program
 };
 
 constexpr ErrnoRow kWriteErrors[] = {
-    {ENOSPC, kErrorOutOfPaper},         // lp with abort on: paper out
-    {ENODEV, kErrorDeviceUnavailable},  // device unplugged while open
-    {ENXIO, kErrorDeviceUnavailable},   // unit gone while open
-    {EACCES, kErrorPermissionDenied},   // permission withdrawn
-    {EPERM, kErrorPermissionDenied},    // refused by security policy
-    {EROFS, kErrorPermissionDenied},    // write-protected
-    {EBUSY, kErrorPermissionDenied},    // port taken by another program
+    {ENOSPC, Error::kOutOfPaper},         // lp with abort on: paper out
+    {ENODEV, Error::kDeviceUnavailable},  // device unplugged while open
+    {ENXIO, Error::kDeviceUnavailable},   // unit gone while open
+    {EACCES, Error::kPermissionDenied},   // permission withdrawn
+    {EPERM, Error::kPermissionDenied},    // refused by security policy
+    {EROFS, Error::kPermissionDenied},    // write-protected
+    {EBUSY, Error::kPermissionDenied},    // port taken by another program
 };
 
 // Parallel-port status rules, first match wins.
 struct StatusRow {
   uint8_t mask;
   uint8_t value;
-  int error;
+  Error error;
 };
 
 constexpr StatusRow kStatusRules[] = {
-    {LP_POUTPA | LP_PERRORP, LP_POUTPA | LP_PERRORP, kErrorOutOfPaper},  // paper out, error line quiet
-    {LP_PSELECD, 0, kErrorDeviceTimeout},                                // not selected: off line or off
-    {LP_PERRORP, 0, kErrorDeviceFault},                                  // error line active (low)
+    {LP_POUTPA | LP_PERRORP, LP_POUTPA | LP_PERRORP, Error::kOutOfPaper},  // paper out, error line quiet
+    {LP_PSELECD, 0, Error::kDeviceTimeout},                                // not selected: off line or off
+    {LP_PERRORP, 0, Error::kDeviceFault},                                  // error line active (low)
 };
 
-int Lookup(std::span<const ErrnoRow> rows, int errno_value) {
+Error Lookup(std::span<const ErrnoRow> rows, int errno_value) {
   for (const ErrnoRow& row : rows) {
     if (row.errno_value == errno_value) return row.error;
   }
-  return kErrorDeviceIo;
+  return Error::kDeviceIoError;
 }
 
-timespec Now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now;
-}
+using Deadline = MonotonicClock::time_point;
 
-timespec After(int delay_ms) {
-  const long ms = std::max(delay_ms, 0);
-  timespec at = Now();
-  at.tv_sec += ms / 1000;
-  at.tv_nsec += (ms % 1000) * kNanosPerMs;
-  if (at.tv_nsec >= kNanosPerSecond) {
-    ++at.tv_sec;
-    at.tv_nsec -= kNanosPerSecond;
-  }
-  return at;
-}
+Deadline After(int delay_ms) { return MonotonicClock::now() + std::chrono::milliseconds(std::max(delay_ms, 0)); }
 
-bool Passed(const timespec& deadline) {
-  const timespec now = Now();
-  if (now.tv_sec != deadline.tv_sec) return now.tv_sec > deadline.tv_sec;
-  return now.tv_nsec >= deadline.tv_nsec;
-}
+bool Passed(Deadline deadline) { return MonotonicClock::now() >= deadline; }
 
 // Does nothing: its only job is to make a blocked write() return EINTR.
 void OnDeadlineAlarm(int) {}
@@ -110,7 +91,7 @@ void OnDeadlineAlarm(int) {}
 // and gives back the caller's SIGALRM action and signal mask.
 class DeadlineAlarm {
  public:
-  explicit DeadlineAlarm(const timespec& deadline) {
+  explicit DeadlineAlarm(Deadline deadline) {
     InstallHandler();
     Arm(deadline);
   }
@@ -141,7 +122,7 @@ class DeadlineAlarm {
     pthread_sigmask(SIG_UNBLOCK, &alarm_only, &previous_mask_);
   }
 
-  void Arm(const timespec& deadline) {
+  void Arm(Deadline deadline) {
     sigevent event{};
     event.sigev_notify = SIGEV_THREAD_ID;  // this thread, the one in write()
     event.sigev_signo = SIGALRM;
@@ -152,7 +133,7 @@ class DeadlineAlarm {
     }
     created_ = true;
     itimerspec when{};
-    when.it_value = deadline;
+    when.it_value = ToTimespec(deadline);
     when.it_interval.tv_nsec = kAlarmRepeatMs * kNanosPerMs;
     if (timer_settime(timer_, TIMER_ABSTIME, &when, nullptr) != 0) error_ = errno;
   }
@@ -190,32 +171,32 @@ void SetLpAbort(int fd, bool on) {
 
 }  // namespace
 
-int PrinterErrorForStatus(uint8_t status) {
+Error PrinterErrorForStatus(uint8_t status) {
   for (const StatusRow& rule : kStatusRules) {
     if ((status & rule.mask) == rule.value) return rule.error;
   }
-  return kErrorDeviceIo;
+  return Error::kDeviceIoError;
 }
 
 bool StatusShowsNoFault(uint8_t status) {
   return std::ranges::none_of(kStatusRules, [&](const StatusRow& rule) { return (status & rule.mask) == rule.value; });
 }
 
-int PrinterErrorFor(const PrinterFailure& failure) {
+Error PrinterErrorFor(const PrinterFailure& failure) {
   switch (failure.stage) {
     case PrinterStage::Open:
       return Lookup(kOpenErrors, failure.errno_value);
     case PrinterStage::NotCharDevice:
-      return kErrorDeviceUnavailable;
+      return Error::kDeviceUnavailable;
     case PrinterStage::Deadline:
-      return kErrorDeviceTimeout;
+      return Error::kDeviceTimeout;
     case PrinterStage::Write:
       if (failure.errno_value == EIO && failure.lp_status) {
         return PrinterErrorForStatus(*failure.lp_status);
       }
       return Lookup(kWriteErrors, failure.errno_value);
   }
-  return kErrorDeviceIo;
+  return Error::kDeviceIoError;
 }
 
 PrinterDevice::PrinterDevice(std::string path, int deadline_ms, EndingCheck ending)
@@ -223,8 +204,8 @@ PrinterDevice::PrinterDevice(std::string path, int deadline_ms, EndingCheck endi
 
 PrinterDevice::~PrinterDevice() { Close(); }
 
-int PrinterDevice::Open() {
-  if (is_open()) return 0;
+Error PrinterDevice::Open() {
+  if (is_open()) return Error::kNone;
   // O_NONBLOCK so that opening a FIFO with no reader, or a modem line
   // waiting for carrier, fails or returns at once instead of waiting.
   // Never O_CREAT or O_TRUNC: a wrong path must not create or spoil a file.
@@ -233,7 +214,7 @@ int PrinterDevice::Open() {
   return Prepare();
 }
 
-int PrinterDevice::Prepare() {
+Error PrinterDevice::Prepare() {
   struct stat info {};
   if (fstat(fd_, &info) != 0) return FailOpening(PrinterStage::Open, errno);
   if (!S_ISCHR(info.st_mode)) return FailOpening(PrinterStage::NotCharDevice, 0);
@@ -248,7 +229,7 @@ int PrinterDevice::Prepare() {
   }
   parallel_port_ = major(info.st_rdev) == LP_MAJOR;
   if (parallel_port_) PrepareParallelPort();
-  return 0;
+  return Error::kNone;
 }
 
 // Without LP_ABORT the lp driver retries a faulty printer for ever inside
@@ -261,7 +242,7 @@ void PrinterDevice::PrepareParallelPort() {
   lp_abort_before_ = (flags & LP_ABORT) != 0;
 }
 
-int PrinterDevice::FailOpening(PrinterStage stage, int errno_value) {
+Error PrinterDevice::FailOpening(PrinterStage stage, int errno_value) {
   close(fd_);
   fd_ = -1;
   return PrinterErrorFor({stage, errno_value, {}});
@@ -284,9 +265,9 @@ void PrinterDevice::Close() {
   lp_abort_before_.reset();
 }
 
-int PrinterDevice::Write(uint8_t byte) {
-  if (const int error = Open(); error != 0) return error;
-  const timespec deadline = After(deadline_ms_);
+Error PrinterDevice::Write(uint8_t byte) {
+  if (const Error error = Open(); error != Error::kNone) return error;
+  const Deadline deadline = After(deadline_ms_);
   const DeadlineAlarm alarm(deadline);
   if (alarm.error() != 0) return PrinterErrorFor({PrinterStage::Write, alarm.error(), {}});
   return WriteBefore(byte, deadline);
@@ -295,10 +276,10 @@ int PrinterDevice::Write(uint8_t byte) {
 // EINTR from the alarm or any other signal, and EAGAIN from a busy port,
 // are tried again until the deadline or an ending; both are checked only
 // after an attempt, so every byte gets at least one.
-int PrinterDevice::WriteBefore(uint8_t byte, const timespec& deadline) {
+Error PrinterDevice::WriteBefore(uint8_t byte, MonotonicClock::time_point deadline) {
   while (true) {
     const ssize_t written = write(fd_, &byte, 1);
-    if (written == 1) return 0;
+    if (written == 1) return Error::kNone;
     const int cause = written < 0 ? errno : EAGAIN;
     if (cause != EINTR && cause != EAGAIN) return WriteFailure(cause);
     if (Passed(deadline) || Ending()) return PrinterErrorFor({PrinterStage::Deadline, cause, {}});
@@ -311,7 +292,7 @@ std::optional<uint8_t> PrinterDevice::PortStatus() const {
   return ReadLpStatus(fd_);
 }
 
-int PrinterDevice::WriteFailure(int errno_value) const {
+Error PrinterDevice::WriteFailure(int errno_value) const {
   std::optional<uint8_t> status;
   if (errno_value == EIO && parallel_port_) status = ReadLpStatus(fd_);
   return PrinterErrorFor({PrinterStage::Write, errno_value, status});

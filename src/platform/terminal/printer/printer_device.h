@@ -8,21 +8,13 @@
 #include <termios.h>
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 
+#include "pc/monotonic_clock.h"
 #include "platform/terminal/printer/lpt_device.h"
 
 namespace tavo {
-
-// Run-time error numbers that a printer failure can come to.
-inline constexpr int kErrorDeviceTimeout = 24;
-inline constexpr int kErrorDeviceFault = 25;
-inline constexpr int kErrorOutOfPaper = 27;
-inline constexpr int kErrorDeviceIo = 57;
-inline constexpr int kErrorDeviceUnavailable = 68;
-inline constexpr int kErrorPermissionDenied = 70;
 
 inline constexpr int kPrinterDeadlineMs = 20000;
 inline constexpr const char* kDefaultPrinterPath = "/dev/lp0";
@@ -42,11 +34,11 @@ struct PrinterFailure {
   std::optional<uint8_t> lp_status;  // LPGETSTATUS byte, when it could be read
 };
 
-// The run-time error number for a failure; 57 for anything unrecognised.
-int PrinterErrorFor(const PrinterFailure& failure);
+// The run-time error for a failure; kDeviceIoError for anything unrecognised.
+Error PrinterErrorFor(const PrinterFailure& failure);
 
-// The run-time error number for a parallel-port status byte read after EIO.
-int PrinterErrorForStatus(uint8_t status);
+// The run-time error for a parallel-port status byte read after EIO.
+Error PrinterErrorForStatus(uint8_t status);
 // Whether a parallel-port status byte shows none of the faults above.
 bool StatusShowsNoFault(uint8_t status);
 
@@ -58,10 +50,10 @@ class PrinterDevice final : public LptDevice {
   PrinterDevice(const PrinterDevice&) = delete;
   PrinterDevice& operator=(const PrinterDevice&) = delete;
 
-  // Opens and prepares the device; 0 or an error number. 0 at once when open.
-  int Open() override;
-  // Delivers one byte, opening first if needed; 0 or an error number.
-  int Write(uint8_t byte) override;
+  // Opens and prepares the device; kNone or the error. kNone at once when open.
+  Error Open() override;
+  // Delivers one byte, opening first if needed; kNone or the error.
+  Error Write(uint8_t byte) override;
   // Closes the device, if open, restoring a parallel port's abort flag and
   // a line's modes; at an ending, what the line has not sent is dropped.
   void Close() override;
@@ -73,11 +65,11 @@ class PrinterDevice final : public LptDevice {
   const std::string& path() const { return path_; }
 
  private:
-  int Prepare();
+  Error Prepare();
   void PrepareParallelPort();
-  int WriteBefore(uint8_t byte, const timespec& deadline);
-  int WriteFailure(int errno_value) const;
-  int FailOpening(PrinterStage stage, int errno_value);
+  Error WriteBefore(uint8_t byte, MonotonicClock::time_point deadline);
+  Error WriteFailure(int errno_value) const;
+  Error FailOpening(PrinterStage stage, int errno_value);
 
   std::string path_;
   int deadline_ms_;

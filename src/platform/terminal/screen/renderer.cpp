@@ -12,6 +12,8 @@
 namespace tavo {
 namespace {
 
+// Control Sequence Introducer, with which the cursor moves and the pens begin.
+constexpr std::string_view kCsi = "\x1b[";
 // Synchronized output makes the terminal show a frame in one go; a frame
 // that changes one row only cannot tear and goes without it.
 constexpr std::string_view kSyncBegin = "\x1b[?2026h";
@@ -45,7 +47,7 @@ constexpr uint8_t kPenBits = 0x7F;  // what the colours of a cell come from
 // CSI, the number unless it is 1 (every sequence used here takes 1 for an
 // empty parameter), and the final byte.
 std::string CsiCount(int count, char final) {
-  std::string out = "\x1b[";
+  std::string out(kCsi);
   if (count != 1) out += std::to_string(count);
   out += final;
   return out;
@@ -70,7 +72,7 @@ std::vector<std::string_view> WrapWords(std::string_view text, std::size_t width
 
 // CUP, leaving out a row or column of 1.
 std::string CursorPosition(int row, int column) {
-  std::string out = "\x1b[";
+  std::string out(kCsi);
   if (row > 0) out += std::to_string(row + 1);
   if (column > 0) out += ';' + std::to_string(column + 1);
   out += 'H';
@@ -321,7 +323,7 @@ void Renderer::SetPen(uint8_t attribute, std::string& out) {
   const bool new_foreground = foreground != pen_foreground_;
   const bool new_background = background != pen_background_;
   if (!new_foreground && !new_background) return;
-  out += "\x1b[";
+  out += kCsi;
   if (new_foreground) AppendColorSgr(out, static_cast<uint8_t>(foreground), ColorLayer::Foreground, truecolor_);
   if (new_foreground && new_background) out += ';';
   if (new_background) AppendColorSgr(out, static_cast<uint8_t>(background), ColorLayer::Background, truecolor_);

@@ -11,9 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "pc/monotonic_clock.h"
+#include "platform/terminal/printer/printer_choice.h"
 #include "support/case_name.h"
 #include "support/cupsd_fixture.h"
-#include "platform/terminal/printer/printer_choice.h"
+#include "support/error_of.h"
 
 namespace tavo {
 namespace {
@@ -66,13 +68,13 @@ INSTANTIATE_TEST_SUITE_P(Printer, PrinterChoiceTest, testing::ValuesIn(kChoiceCa
 TEST(PrinterChoiceOpenTest, AnInvalidValueIsNoPrinterAndCreatesNothing) {
   const OpenedPrinter opened = OpenPrinter(ChoosePrinter("lp0"), kPrinterDeadlineMs);
   EXPECT_EQ(opened.device, nullptr);
-  EXPECT_EQ(opened.error, 68);
+  EXPECT_EQ(opened.error, Error::kDeviceUnavailable);
 }
 
 TEST(PrinterChoiceOpenTest, AMissingDeviceIsKeptNoLonger) {
   const OpenedPrinter opened = OpenPrinter(ChoosePrinter("/nonexistent/lp"), kPrinterDeadlineMs);
   EXPECT_EQ(opened.device, nullptr);
-  EXPECT_EQ(opened.error, 68);
+  EXPECT_EQ(opened.error, Error::kDeviceUnavailable);
 }
 
 // ---------------------------------------------------------------------------
@@ -81,37 +83,37 @@ TEST(PrinterChoiceOpenTest, AMissingDeviceIsKeptNoLonger) {
 struct CupsFailureCase {
   const char* name;
   CupsFailure failure;
-  int expected;
+  Error expected;
 };
 void PrintTo(const CupsFailureCase& c, std::ostream* out) { *out << c.name; }
 
 const CupsFailureCase kCupsFailureCases[] = {
-    {"NoLibrary", {CupsStage::Library, IPP_STATUS_OK, 0}, 68},
-    {"NoLibraryWhateverTheStatus", {CupsStage::Library, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ECONNREFUSED}, 68},
-    {"NoConnection", {CupsStage::Connect, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ECONNREFUSED}, 24},
-    {"NoSocket", {CupsStage::Connect, IPP_STATUS_OK, ENOENT}, 24},
-    {"NoAnswerInTime", {CupsStage::Deadline, IPP_STATUS_ERROR_INTERNAL, ETIMEDOUT}, 24},
-    {"DeadlineOverAnyStatus", {CupsStage::Deadline, IPP_STATUS_ERROR_NOT_FOUND, 0}, 24},
-    {"QueueStopped", {CupsStage::Stopped, IPP_STATUS_OK, 0}, 24},
-    {"LookupNotFound", {CupsStage::Lookup, IPP_STATUS_ERROR_NOT_FOUND, 0}, 68},
-    {"LookupNoDefault", {CupsStage::Lookup, IPP_STATUS_OK, 0}, 68},
-    {"LookupOtherError", {CupsStage::Lookup, IPP_STATUS_ERROR_INTERNAL, 0}, 68},
-    {"LookupServiceGone", {CupsStage::Lookup, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, 0}, 24},
-    {"LookupForbidden", {CupsStage::Lookup, IPP_STATUS_ERROR_FORBIDDEN, 0}, 70},
-    {"JobNotFound", {CupsStage::Job, IPP_STATUS_ERROR_NOT_FOUND, 0}, 68},
-    {"JobNotAccepting", {CupsStage::Job, IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, 0}, 24},
-    {"JobDeactivated", {CupsStage::Job, IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED, 0}, 24},
-    {"JobBusy", {CupsStage::Job, IPP_STATUS_ERROR_BUSY, 0}, 24},
-    {"JobForbidden", {CupsStage::Job, IPP_STATUS_ERROR_FORBIDDEN, 0}, 70},
-    {"JobNotAuthorized", {CupsStage::Job, IPP_STATUS_ERROR_NOT_AUTHORIZED, 0}, 70},
-    {"JobNotAuthenticated", {CupsStage::Job, IPP_STATUS_ERROR_NOT_AUTHENTICATED, 0}, 70},
-    {"JobPasswordRefused", {CupsStage::Job, IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, 0}, 70},
-    {"WriteSchedulerGone", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, EPIPE}, 24},
-    {"WriteReset", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, ECONNRESET}, 24},
-    {"JobBadRequest", {CupsStage::Job, IPP_STATUS_ERROR_BAD_REQUEST, 0}, 57},
-    {"JobFormatRefused", {CupsStage::Job, IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED, 0}, 57},
-    {"JobInternal", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, 0}, 57},
-    {"JobOtherErrno", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, EIO}, 57},
+    {"NoLibrary", {CupsStage::Library, IPP_STATUS_OK, 0}, Error::kDeviceUnavailable},
+    {"NoLibraryWhateverTheStatus", {CupsStage::Library, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ECONNREFUSED}, Error::kDeviceUnavailable},
+    {"NoConnection", {CupsStage::Connect, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ECONNREFUSED}, Error::kDeviceTimeout},
+    {"NoSocket", {CupsStage::Connect, IPP_STATUS_OK, ENOENT}, Error::kDeviceTimeout},
+    {"NoAnswerInTime", {CupsStage::Deadline, IPP_STATUS_ERROR_INTERNAL, ETIMEDOUT}, Error::kDeviceTimeout},
+    {"DeadlineOverAnyStatus", {CupsStage::Deadline, IPP_STATUS_ERROR_NOT_FOUND, 0}, Error::kDeviceTimeout},
+    {"QueueStopped", {CupsStage::Stopped, IPP_STATUS_OK, 0}, Error::kDeviceTimeout},
+    {"LookupNotFound", {CupsStage::Lookup, IPP_STATUS_ERROR_NOT_FOUND, 0}, Error::kDeviceUnavailable},
+    {"LookupNoDefault", {CupsStage::Lookup, IPP_STATUS_OK, 0}, Error::kDeviceUnavailable},
+    {"LookupOtherError", {CupsStage::Lookup, IPP_STATUS_ERROR_INTERNAL, 0}, Error::kDeviceUnavailable},
+    {"LookupServiceGone", {CupsStage::Lookup, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, 0}, Error::kDeviceTimeout},
+    {"LookupForbidden", {CupsStage::Lookup, IPP_STATUS_ERROR_FORBIDDEN, 0}, Error::kPermissionDenied},
+    {"JobNotFound", {CupsStage::Job, IPP_STATUS_ERROR_NOT_FOUND, 0}, Error::kDeviceUnavailable},
+    {"JobNotAccepting", {CupsStage::Job, IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, 0}, Error::kDeviceTimeout},
+    {"JobDeactivated", {CupsStage::Job, IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED, 0}, Error::kDeviceTimeout},
+    {"JobBusy", {CupsStage::Job, IPP_STATUS_ERROR_BUSY, 0}, Error::kDeviceTimeout},
+    {"JobForbidden", {CupsStage::Job, IPP_STATUS_ERROR_FORBIDDEN, 0}, Error::kPermissionDenied},
+    {"JobNotAuthorized", {CupsStage::Job, IPP_STATUS_ERROR_NOT_AUTHORIZED, 0}, Error::kPermissionDenied},
+    {"JobNotAuthenticated", {CupsStage::Job, IPP_STATUS_ERROR_NOT_AUTHENTICATED, 0}, Error::kPermissionDenied},
+    {"JobPasswordRefused", {CupsStage::Job, IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, 0}, Error::kPermissionDenied},
+    {"WriteSchedulerGone", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, EPIPE}, Error::kDeviceTimeout},
+    {"WriteReset", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, ECONNRESET}, Error::kDeviceTimeout},
+    {"JobBadRequest", {CupsStage::Job, IPP_STATUS_ERROR_BAD_REQUEST, 0}, Error::kDeviceIoError},
+    {"JobFormatRefused", {CupsStage::Job, IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED, 0}, Error::kDeviceIoError},
+    {"JobInternal", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, 0}, Error::kDeviceIoError},
+    {"JobOtherErrno", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, EIO}, Error::kDeviceIoError},
 };
 
 class CupsFailureTest : public testing::TestWithParam<CupsFailureCase> {};
@@ -206,17 +208,17 @@ class CupsPrinterTest : public testing::Test {
     cupsd.UseInThisProcess();
   }
 
-  int Write(CupsPrinter& printer, std::string_view bytes) {
+  Error Write(CupsPrinter& printer, std::string_view bytes) {
     for (const char c : bytes) {
-      if (const int error = printer.Write(static_cast<uint8_t>(c)); error != 0) return error;
+      if (const Error error = printer.Write(static_cast<uint8_t>(c)); error != Error::kNone) return error;
     }
-    return 0;
+    return Error::kNone;
   }
 
   // Waits (generously) until the scheduler has finished the jobs.
   bool AllCompleted(std::size_t count) {
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < until) {
+    const auto until = tavo::MonotonicClock::now() + 30s;
+    while (tavo::MonotonicClock::now() < until) {
       const auto jobs = cupsd.Jobs();
       bool done = jobs.size() == count;
       for (const auto& job : jobs) done = done && job.state == cups_test::kJobCompleted;
@@ -231,9 +233,9 @@ class CupsPrinterTest : public testing::Test {
 
 TEST_F(CupsPrinterTest, AJobOfUtf8TextNamedTavoEndsWhenTheDeviceCloses) {
   CupsPrinter printer("Ufficio", "");
-  ASSERT_EQ(printer.Open(), 0);
+  ASSERT_EQ(printer.Open(), Error::kNone);
   EXPECT_TRUE(cupsd.Jobs().empty()) << "opening makes no job";
-  ASSERT_EQ(Write(printer, "\xDA\xC4\xBF\r\n\x9C. 753 \x8A\r\n"), 0);
+  ASSERT_EQ(Write(printer, "\xDA\xC4\xBF\r\n\x9C. 753 \x8A\r\n"), Error::kNone);
   printer.Close();
   ASSERT_TRUE(AllCompleted(1));
   const auto jobs = cupsd.Jobs();
@@ -264,12 +266,12 @@ class CupsPrinterEndingTest : public CupsPrinterTest, public testing::WithParamI
 // short is cancelled; neither is left waiting in the queue.
 TEST_P(CupsPrinterEndingTest, LeavesNoJobWaiting) {
   CupsPrinter printer("Ufficio", "", kPrinterDeadlineMs, &Ending);
-  ASSERT_EQ(Write(printer, "\xDA\xC4\xBF\r\n\xB3 TAVO"), 0);
+  ASSERT_EQ(Write(printer, "\xDA\xC4\xBF\r\n\xB3 TAVO"), Error::kNone);
   ASSERT_EQ(cupsd.Jobs().size(), 1u);
   g_ending = true;
   printer.CloseAtEnding(GetParam().whole);
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  while (cupsd.Jobs().front().state != GetParam().state && std::chrono::steady_clock::now() < until) {
+  const auto until = tavo::MonotonicClock::now() + 30s;
+  while (cupsd.Jobs().front().state != GetParam().state && tavo::MonotonicClock::now() < until) {
     std::this_thread::sleep_for(50ms);
   }
   const auto jobs = cupsd.Jobs();
@@ -288,9 +290,9 @@ INSTANTIATE_TEST_SUITE_P(Cups, CupsPrinterEndingTest,
 
 TEST_F(CupsPrinterTest, AFormFeedEndsItsJob) {
   CupsPrinter printer("Ufficio", "");
-  ASSERT_EQ(Write(printer, "uno\f"), 0);
+  ASSERT_EQ(Write(printer, "uno\f"), Error::kNone);
   EXPECT_EQ(printer.AttendInMs(), -1) << "no job left open to wait for";
-  ASSERT_EQ(Write(printer, "due"), 0);
+  ASSERT_EQ(Write(printer, "due"), Error::kNone);
   printer.Close();
   ASSERT_TRUE(AllCompleted(2));
   const auto jobs = cupsd.Jobs();
@@ -301,12 +303,12 @@ TEST_F(CupsPrinterTest, AFormFeedEndsItsJob) {
 TEST_F(CupsPrinterTest, AnIdleJobEndsWhenAttendedAfterTwoSeconds) {
   CupsPrinter printer("Ufficio", "");
   EXPECT_EQ(printer.AttendInMs(), -1) << "nothing to wake for before a job";
-  ASSERT_EQ(Write(printer, "riga\r\n"), 0);
+  ASSERT_EQ(Write(printer, "riga\r\n"), Error::kNone);
   const int wait_ms = printer.AttendInMs();
   EXPECT_GT(wait_ms, 0);
   EXPECT_LE(wait_ms, 2000);
   printer.Attend();  // too early: the job goes on
-  ASSERT_EQ(Write(printer, "altra\r\n"), 0);
+  ASSERT_EQ(Write(printer, "altra\r\n"), Error::kNone);
   std::this_thread::sleep_for(std::chrono::milliseconds(printer.AttendInMs() + 100));
   printer.Attend();
   EXPECT_EQ(printer.AttendInMs(), -1);
@@ -320,7 +322,7 @@ TEST_F(CupsPrinterTest, TheDefaultDestination) {
   ASSERT_TRUE(cupsd.AddQueue("Casa")) << cupsd.error();
   ASSERT_TRUE(cupsd.SetDefault("Casa")) << cupsd.error();
   CupsPrinter printer("", "");
-  ASSERT_EQ(Write(printer, "x"), 0);
+  ASSERT_EQ(Write(printer, "x"), Error::kNone);
   printer.Close();
   ASSERT_TRUE(AllCompleted(1));
   EXPECT_EQ(cupsd.Jobs()[0].queue, "Casa");
@@ -328,24 +330,24 @@ TEST_F(CupsPrinterTest, TheDefaultDestination) {
 
 TEST_F(CupsPrinterTest, NoDefaultDestinationIsNoPrinter) {
   CupsPrinter printer("", "");
-  EXPECT_EQ(printer.Open(), 68);
+  EXPECT_EQ(printer.Open(), Error::kDeviceUnavailable);
 }
 
 TEST_F(CupsPrinterTest, AnUnknownQueueIsNoPrinter) {
   CupsPrinter printer("Nessuna", "");
-  EXPECT_EQ(printer.Open(), 68);
-  EXPECT_EQ(printer.Write('x'), 68);
+  EXPECT_EQ(printer.Open(), Error::kDeviceUnavailable);
+  EXPECT_EQ(printer.Write('x'), Error::kDeviceUnavailable);
   EXPECT_EQ(cupsd.SpooledDocuments(), 0);
 }
 
 TEST_F(CupsPrinterTest, ARejectingQueueFailsAtTheFirstByteAndLaterAgain) {
   ASSERT_TRUE(cupsd.Command({"cupsreject", "Ufficio"})) << cupsd.error();
   CupsPrinter printer("Ufficio", "");
-  EXPECT_EQ(printer.Write('x'), 24);
-  EXPECT_EQ(printer.Write('y'), 24);
+  EXPECT_EQ(printer.Write('x'), Error::kDeviceTimeout);
+  EXPECT_EQ(printer.Write('y'), Error::kDeviceTimeout);
   EXPECT_TRUE(cupsd.Jobs().empty());
   ASSERT_TRUE(cupsd.Command({"cupsaccept", "Ufficio"})) << cupsd.error();
-  ASSERT_EQ(printer.Write('z'), 0) << "accepted again, the next byte begins a job";
+  ASSERT_EQ(printer.Write('z'), Error::kNone) << "accepted again, the next byte begins a job";
   printer.Close();
   ASSERT_TRUE(AllCompleted(1));
   EXPECT_EQ(cupsd.Document(cupsd.Jobs()[0].id), "z");
@@ -354,36 +356,36 @@ TEST_F(CupsPrinterTest, ARejectingQueueFailsAtTheFirstByteAndLaterAgain) {
 TEST_F(CupsPrinterTest, AStoppedQueueFails) {
   ASSERT_TRUE(cupsd.Command({"cupsdisable", "Ufficio"})) << cupsd.error();
   CupsPrinter printer("Ufficio", "");
-  EXPECT_EQ(printer.Write('x'), 24);
+  EXPECT_EQ(printer.Write('x'), Error::kDeviceTimeout);
   EXPECT_TRUE(cupsd.Jobs().empty());
 }
 
 TEST_F(CupsPrinterTest, AStoppedSchedulerFails) {
   cupsd.Stop();
   CupsPrinter printer("Ufficio", "");
-  EXPECT_EQ(printer.Open(), 24);
-  EXPECT_EQ(printer.Write('x'), 24);
+  EXPECT_EQ(printer.Open(), Error::kDeviceTimeout);
+  EXPECT_EQ(printer.Write('x'), Error::kDeviceTimeout);
   EXPECT_EQ(cupsd.SpooledDocuments(), 0);
 }
 
 TEST_F(CupsPrinterTest, ASchedulerGoneDuringAJobFailsTheNextByte) {
   CupsPrinter printer("Ufficio", "");
-  ASSERT_EQ(Write(printer, "inizio"), 0);
+  ASSERT_EQ(Write(printer, "inizio"), Error::kNone);
   cupsd.Stop();
   // libcups keeps some bytes before it writes them: the failure shows
   // within a buffer's worth.
-  int error = 0;
-  for (int i = 0; i < 100000 && error == 0; ++i) error = printer.Write('x');
-  EXPECT_EQ(error, 24);
+  Error error = Error::kNone;
+  for (int i = 0; i < 100000 && error == Error::kNone; ++i) error = printer.Write('x');
+  EXPECT_EQ(error, Error::kDeviceTimeout);
 }
 
 TEST_F(CupsPrinterTest, ASchedulerThatDoesNotAnswerFailsAtTheDeadline) {
   cupsd.Freeze();
   CupsPrinter printer("Ufficio", "", 1000);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(printer.Open(), 24);
+  const auto start = tavo::MonotonicClock::now();
+  EXPECT_EQ(printer.Open(), Error::kDeviceTimeout);
   // Bounded by the deadline, not by libcups's own waits of a minute or more.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+  EXPECT_LT(tavo::MonotonicClock::now() - start, 30s);
   cupsd.Thaw();
 }
 

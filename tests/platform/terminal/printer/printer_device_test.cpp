@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/error_of.h"
+
 namespace tavo {
 namespace {
 
@@ -35,45 +37,45 @@ struct FailureCase {
   PrinterStage stage;
   int errno_value;
   std::optional<uint8_t> lp_status;
-  int expected;
+  Error expected;
 };
 
 const FailureCase kFailureCases[] = {
-    {PrinterStage::Open, ENOENT, {}, 68},           // no node at the path
-    {PrinterStage::Open, ENXIO, {}, 68},            // FIFO without reader, absent unit
-    {PrinterStage::Open, ENODEV, {}, 68},           // driver without device
-    {PrinterStage::Open, ENOTDIR, {}, 68},          // path through a file
-    {PrinterStage::Open, EISDIR, {}, 68},           // a directory
-    {PrinterStage::Open, ELOOP, {}, 68},            // symbolic link loop
-    {PrinterStage::Open, ENAMETOOLONG, {}, 68},     // absurd path
-    {PrinterStage::Open, EACCES, {}, 70},           // no write permission
-    {PrinterStage::Open, EPERM, {}, 70},            // policy
-    {PrinterStage::Open, EROFS, {}, 70},            // read-only mount
-    {PrinterStage::Open, EBUSY, {}, 70},            // port in use
-    {PrinterStage::Open, EIO, {}, 57},              // unlisted at open
-    {PrinterStage::Open, ENOSPC, {}, 57},           // paper-out meaning holds only for writes
-    {PrinterStage::Open, EINVAL, {}, 57},           // anything else
-    {PrinterStage::Open, EIO, 0x38, 57},            // a status byte means nothing at open
-    {PrinterStage::NotCharDevice, 0, {}, 68},       // file, FIFO, directory
-    {PrinterStage::Deadline, EINTR, {}, 24},        // interrupted by the alarm
-    {PrinterStage::Deadline, EAGAIN, {}, 24},       // busy until the end
-    {PrinterStage::Write, ENOSPC, {}, 27},          // paper out, /dev/full
-    {PrinterStage::Write, ENOSPC, 0x18, 27},        // status consulted only for EIO
-    {PrinterStage::Write, ENODEV, {}, 68},          // unplugged
-    {PrinterStage::Write, ENXIO, {}, 68},           // unit gone
-    {PrinterStage::Write, EACCES, {}, 70},          // permission withdrawn
-    {PrinterStage::Write, EPERM, {}, 70},           // policy
-    {PrinterStage::Write, EROFS, {}, 70},           // write-protected
-    {PrinterStage::Write, EBUSY, {}, 70},           // port taken
-    {PrinterStage::Write, EIO, {}, 57},             // hung-up terminal, no lp status
-    {PrinterStage::Write, EIO, 0x38, 27},           // decoded: paper out
-    {PrinterStage::Write, EIO, 0x08, 24},           // decoded: off line
-    {PrinterStage::Write, EIO, 0x10, 25},           // decoded: error line
-    {PrinterStage::Write, EIO, 0xD8, 57},           // decoded: nothing wrong shown
-    {PrinterStage::Write, ENOENT, {}, 57},          // open-only meanings do not apply
-    {PrinterStage::Write, EISDIR, {}, 57},          // open-only meanings do not apply
-    {PrinterStage::Write, EPIPE, {}, 57},           // anything else
-    {PrinterStage::Write, EINVAL, {}, 57},          // anything else
+    {PrinterStage::Open, ENOENT, {}, Error::kDeviceUnavailable},           // no node at the path
+    {PrinterStage::Open, ENXIO, {}, Error::kDeviceUnavailable},            // FIFO without reader, absent unit
+    {PrinterStage::Open, ENODEV, {}, Error::kDeviceUnavailable},           // driver without device
+    {PrinterStage::Open, ENOTDIR, {}, Error::kDeviceUnavailable},          // path through a file
+    {PrinterStage::Open, EISDIR, {}, Error::kDeviceUnavailable},           // a directory
+    {PrinterStage::Open, ELOOP, {}, Error::kDeviceUnavailable},            // symbolic link loop
+    {PrinterStage::Open, ENAMETOOLONG, {}, Error::kDeviceUnavailable},     // absurd path
+    {PrinterStage::Open, EACCES, {}, Error::kPermissionDenied},           // no write permission
+    {PrinterStage::Open, EPERM, {}, Error::kPermissionDenied},            // policy
+    {PrinterStage::Open, EROFS, {}, Error::kPermissionDenied},            // read-only mount
+    {PrinterStage::Open, EBUSY, {}, Error::kPermissionDenied},            // port in use
+    {PrinterStage::Open, EIO, {}, Error::kDeviceIoError},              // unlisted at open
+    {PrinterStage::Open, ENOSPC, {}, Error::kDeviceIoError},           // paper-out meaning holds only for writes
+    {PrinterStage::Open, EINVAL, {}, Error::kDeviceIoError},           // anything else
+    {PrinterStage::Open, EIO, 0x38, Error::kDeviceIoError},            // a status byte means nothing at open
+    {PrinterStage::NotCharDevice, 0, {}, Error::kDeviceUnavailable},       // file, FIFO, directory
+    {PrinterStage::Deadline, EINTR, {}, Error::kDeviceTimeout},        // interrupted by the alarm
+    {PrinterStage::Deadline, EAGAIN, {}, Error::kDeviceTimeout},       // busy until the end
+    {PrinterStage::Write, ENOSPC, {}, Error::kOutOfPaper},          // paper out, /dev/full
+    {PrinterStage::Write, ENOSPC, 0x18, Error::kOutOfPaper},        // status consulted only for EIO
+    {PrinterStage::Write, ENODEV, {}, Error::kDeviceUnavailable},          // unplugged
+    {PrinterStage::Write, ENXIO, {}, Error::kDeviceUnavailable},           // unit gone
+    {PrinterStage::Write, EACCES, {}, Error::kPermissionDenied},          // permission withdrawn
+    {PrinterStage::Write, EPERM, {}, Error::kPermissionDenied},           // policy
+    {PrinterStage::Write, EROFS, {}, Error::kPermissionDenied},           // write-protected
+    {PrinterStage::Write, EBUSY, {}, Error::kPermissionDenied},           // port taken
+    {PrinterStage::Write, EIO, {}, Error::kDeviceIoError},             // hung-up terminal, no lp status
+    {PrinterStage::Write, EIO, 0x38, Error::kOutOfPaper},           // decoded: paper out
+    {PrinterStage::Write, EIO, 0x08, Error::kDeviceTimeout},           // decoded: off line
+    {PrinterStage::Write, EIO, 0x10, Error::kDeviceFault},           // decoded: error line
+    {PrinterStage::Write, EIO, 0xD8, Error::kDeviceIoError},           // decoded: nothing wrong shown
+    {PrinterStage::Write, ENOENT, {}, Error::kDeviceIoError},          // open-only meanings do not apply
+    {PrinterStage::Write, EISDIR, {}, Error::kDeviceIoError},          // open-only meanings do not apply
+    {PrinterStage::Write, EPIPE, {}, Error::kDeviceIoError},           // anything else
+    {PrinterStage::Write, EINVAL, {}, Error::kDeviceIoError},          // anything else
 };
 
 TEST(PrinterDeviceFailureTest, MapsEachReportToItsError) {
@@ -87,22 +89,22 @@ TEST(PrinterDeviceFailureTest, MapsEachReportToItsError) {
 
 struct StatusCase {
   uint8_t status;
-  int expected;
+  Error expected;
 };
 
 const StatusCase kStatusCases[] = {
-    {0x38, 27},  // paper out, selected, error line quiet
-    {0x28, 27},  // paper out wins over not selected
-    {0x20, 24},  // paper out but error line active: not selected decides
-    {0x30, 25},  // paper out with error line active, selected
-    {0x08, 24},  // not selected, error line quiet
-    {0x00, 24},  // not selected, error line active: not selected first
-    {0x10, 25},  // selected, error line active
-    {0x18, 57},  // selected, no error: nothing to name
-    {0xD8, 57},  // busy and acknowledge bits do not matter
-    {0x1F, 57},  // reserved low bits ignored, ready
-    {0x17, 25},  // reserved low bits ignored, error line active
-    {0xFF, 27},  // every line high: paper out with error line quiet
+    {0x38, Error::kOutOfPaper},  // paper out, selected, error line quiet
+    {0x28, Error::kOutOfPaper},  // paper out wins over not selected
+    {0x20, Error::kDeviceTimeout},  // paper out but error line active: not selected decides
+    {0x30, Error::kDeviceFault},  // paper out with error line active, selected
+    {0x08, Error::kDeviceTimeout},  // not selected, error line quiet
+    {0x00, Error::kDeviceTimeout},  // not selected, error line active: not selected first
+    {0x10, Error::kDeviceFault},  // selected, error line active
+    {0x18, Error::kDeviceIoError},  // selected, no error: nothing to name
+    {0xD8, Error::kDeviceIoError},  // busy and acknowledge bits do not matter
+    {0x1F, Error::kDeviceIoError},  // reserved low bits ignored, ready
+    {0x17, Error::kDeviceFault},  // reserved low bits ignored, error line active
+    {0xFF, Error::kOutOfPaper},  // every line high: paper out with error line quiet
 };
 
 TEST(PrinterDeviceStatusTest, DecodesStatusBitsInOrder) {
@@ -119,7 +121,7 @@ TEST(PrinterDeviceStatusTest, DecodesStatusBitsInOrder) {
 TEST(PrinterDeviceSystemTest, DevNullAcceptsEveryByte) {
   PrinterDevice device("/dev/null");
   for (int byte = 0; byte < 256; ++byte) {
-    ASSERT_EQ(device.Write(static_cast<uint8_t>(byte)), 0) << byte;
+    ASSERT_EQ(device.Write(static_cast<uint8_t>(byte)), Error::kNone) << byte;
   }
   EXPECT_TRUE(device.is_open());
 }
@@ -136,7 +138,7 @@ TEST(PrinterDeviceSystemTest, DeliveredByteLeavesNoAlarmBehind) {
   g_alarms_seen = 0;
 
   PrinterDevice device("/dev/null", 20);
-  EXPECT_EQ(device.Write('a'), 0);
+  EXPECT_EQ(device.Write('a'), Error::kNone);
   poll(nullptr, 0, 200);  // well past the byte's deadline: a live timer fires here
   struct sigaction after {};
   sigaction(SIGALRM, nullptr, &after);
@@ -148,9 +150,9 @@ TEST(PrinterDeviceSystemTest, DeliveredByteLeavesNoAlarmBehind) {
 
 TEST(PrinterDeviceSystemTest, DevFullIsOutOfPaper) {
   PrinterDevice device("/dev/full");
-  EXPECT_EQ(device.Write('a'), 27);
+  EXPECT_EQ(device.Write('a'), Error::kOutOfPaper);
   EXPECT_TRUE(device.is_open());  // opened fine; only the write failed
-  EXPECT_EQ(device.Write('b'), 27);
+  EXPECT_EQ(device.Write('b'), Error::kOutOfPaper);
 }
 
 // ---------------------------------------------------------------------------
@@ -253,11 +255,11 @@ class PrinterDevicePtyTest : public testing::Test {
 
   // Sends bytes until one fails; the error, or 0 if a million went through
   // or the guard had to rescue a hung write.
-  static int WriteUntilFailure(PrinterDevice& device, const HangGuard& guard) {
+  static Error WriteUntilFailure(PrinterDevice& device, const HangGuard& guard) {
     for (int i = 0; i < 1 << 20 && !guard.fired(); ++i) {
-      if (const int error = device.Write('x'); error != 0) return error;
+      if (const Error error = device.Write('x'); error != Error::kNone) return error;
     }
-    return 0;
+    return Error::kNone;
   }
 
   int master_ = -1;
@@ -282,7 +284,7 @@ TEST_F(PrinterDevicePtyTest, BytesArriveExactlyAndUntranslated) {
       'Z',   // last byte, so a trailing translation shows as a mismatch
   };
   PrinterDevice device(path_);
-  for (const uint8_t byte : sent) ASSERT_EQ(device.Write(byte), 0) << int{byte};
+  for (const uint8_t byte : sent) ASSERT_EQ(device.Write(byte), Error::kNone) << int{byte};
   EXPECT_TRUE(device.is_open());
   EXPECT_EQ(ReadMaster(sent.size()), sent);
 }
@@ -293,7 +295,7 @@ TEST_F(PrinterDevicePtyTest, CloseRestoresTheLineModes) {
   ASSERT_EQ(tcgetattr(slave_, &before), 0);
   ASSERT_NE(before.c_oflag & OPOST, 0u) << "a fresh line translates output";
   PrinterDevice device(path_);
-  ASSERT_EQ(device.Write('a'), 0);
+  ASSERT_EQ(device.Write('a'), Error::kNone);
   termios during{};
   ASSERT_EQ(tcgetattr(slave_, &during), 0);
   EXPECT_EQ(during.c_oflag & OPOST, 0u) << "raw while printing";
@@ -309,15 +311,15 @@ TEST_F(PrinterDevicePtyTest, CloseRestoresTheLineModes) {
 TEST_F(PrinterDevicePtyTest, OpenIsLazyAndIdempotent) {
   PrinterDevice device(path_);
   EXPECT_FALSE(device.is_open());
-  EXPECT_EQ(device.Open(), 0);
-  EXPECT_EQ(device.Open(), 0);
+  EXPECT_EQ(device.Open(), Error::kNone);
+  EXPECT_EQ(device.Open(), Error::kNone);
   EXPECT_TRUE(device.is_open());
-  EXPECT_EQ(device.Write('\n'), 0);
+  EXPECT_EQ(device.Write('\n'), Error::kNone);
   EXPECT_EQ(ReadMaster(1), std::vector<uint8_t>{'\n'});
   device.Close();
   EXPECT_FALSE(device.is_open());
   device.Close();  // a second close is harmless
-  EXPECT_EQ(device.Write('q'), 0);
+  EXPECT_EQ(device.Write('q'), Error::kNone);
   EXPECT_EQ(ReadMaster(1), std::vector<uint8_t>{'q'});
 }
 
@@ -351,7 +353,7 @@ TEST_F(PrinterDevicePtyTest, StalledDeviceGivesTimeoutAndRestoresSignals) {
 
     PrinterDevice device(path_, 300);
     HangGuard guard([this] { DrainMaster(); });
-    EXPECT_EQ(WriteUntilFailure(device, guard), 24);
+    EXPECT_EQ(WriteUntilFailure(device, guard), Error::kDeviceTimeout);
     EXPECT_FALSE(guard.Finish()) << "the stalled write had to be rescued";
     EXPECT_TRUE(device.is_open());  // a timeout does not close the device
 
@@ -379,7 +381,7 @@ TEST_F(PrinterDevicePtyTest, WriteInterruptedByOtherSignalIsRetried) {
   PrinterDevice probe(path_, 200);
   {
     HangGuard guard([this] { DrainMaster(); });
-    ASSERT_EQ(WriteUntilFailure(probe, guard), 24);  // the terminal is full now
+    ASSERT_EQ(WriteUntilFailure(probe, guard), Error::kDeviceTimeout);  // the terminal is full now
   }
 
   struct sigaction interrupting {};
@@ -402,25 +404,25 @@ TEST_F(PrinterDevicePtyTest, WriteInterruptedByOtherSignalIsRetried) {
   });
   PrinterDevice device(path_, 60000);
   HangGuard guard([this] { DrainMaster(); });
-  const int error = device.Write('y');
+  const Error error = device.Write('y');
   done = true;
   EXPECT_FALSE(guard.Finish()) << "the interrupted write had to be rescued";
   helper.join();
   sigaction(SIGUSR1, &saved, nullptr);
 
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(error, Error::kNone);
   EXPECT_EQ(g_interruptions, 1);
 }
 
 TEST_F(PrinterDevicePtyTest, ClosedMasterGivesDeviceIoError) {
   PrinterDevice device(path_);
-  ASSERT_EQ(device.Write('a'), 0);
+  ASSERT_EQ(device.Write('a'), Error::kNone);
   ASSERT_EQ(ReadMaster(1), std::vector<uint8_t>{'a'});
   close(master_);
   master_ = -1;
-  EXPECT_EQ(device.Write('b'), 57);
+  EXPECT_EQ(device.Write('b'), Error::kDeviceIoError);
   EXPECT_TRUE(device.is_open());  // an opened device stays open after a failure
-  EXPECT_EQ(device.Write('c'), 57);
+  EXPECT_EQ(device.Write('c'), Error::kDeviceIoError);
 }
 
 // ---------------------------------------------------------------------------
@@ -525,9 +527,9 @@ TEST_F(PrinterDeviceNotADeviceTest, GivesUnavailableAndTouchesNothing) {
     const auto before = Snapshot();
     PrinterDevice device(path);
     HangGuard guard([&path] { close(open(path.c_str(), O_RDONLY | O_NONBLOCK)); });
-    EXPECT_EQ(device.Write('X'), 68);
+    EXPECT_EQ(device.Write('X'), Error::kDeviceUnavailable);
     EXPECT_FALSE(device.is_open());
-    EXPECT_EQ(device.Write('Y'), 68);  // tried again, with the same outcome
+    EXPECT_EQ(device.Write('Y'), Error::kDeviceUnavailable);  // tried again, with the same outcome
     EXPECT_FALSE(guard.Finish()) << "the opening had to be rescued";
     EXPECT_EQ(Snapshot(), before);
   }
@@ -536,7 +538,7 @@ TEST_F(PrinterDeviceNotADeviceTest, GivesUnavailableAndTouchesNothing) {
 TEST_F(PrinterDeviceNotADeviceTest, FifoReaderReceivesNothing) {
   const std::string path = MakeFifoWithReader(In("fifo"), reader_);
   PrinterDevice device(path);
-  EXPECT_EQ(device.Write('X'), 68);
+  EXPECT_EQ(device.Write('X'), Error::kDeviceUnavailable);
   char byte = 0;
   EXPECT_EQ(read(reader_, &byte, 1), 0);  // the writer came and went, no byte
 }
@@ -544,9 +546,9 @@ TEST_F(PrinterDeviceNotADeviceTest, FifoReaderReceivesNothing) {
 TEST_F(PrinterDeviceNotADeviceTest, FailedOpeningIsRetriedByNextWrite) {
   const std::string path = In("lp");
   PrinterDevice device(path);
-  EXPECT_EQ(device.Write('a'), 68);
+  EXPECT_EQ(device.Write('a'), Error::kDeviceUnavailable);
   ASSERT_EQ(symlink("/dev/null", path.c_str()), 0);  // the printer appears
-  EXPECT_EQ(device.Write('b'), 0);
+  EXPECT_EQ(device.Write('b'), Error::kNone);
   EXPECT_TRUE(device.is_open());
 }
 
