@@ -324,9 +324,9 @@ struct CostCase {
   std::string_view watt_text, time_text, kwh_text, cost_text;
 };
 
-// The golden screen's name without its "cost_": "100_5", "minus100_5".
-std::string Name(const CostCase& c) { return std::string(c.golden.substr(5)); }
-void PrintTo(const CostCase& c, std::ostream* out) { *out << c.watts << " W for " << c.hours << " h"; }
+// "Watts100Hours5", "WattsMinus100Hours5", "Watts60Hours2_5".
+std::string Name(const CostCase& c) { return "Watts" + NamePart(c.watts) + "Hours" + NamePart(c.hours); }
+void PrintTo(const CostCase& c, std::ostream* out) { *out << Name(c); }
 
 class FlowCostTest : public FlowTest, public ::testing::WithParamInterface<CostCase> {};
 

@@ -287,7 +287,8 @@ struct ExitCase {
   bool closing_prompt;  // a key must answer "Premere un tasto per tornare al sistema"
   int status;
 };
-void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const ExitCase& c) { return c.name; }
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << Name(c); }
 
 void TypeAtMenu(Session& s, std::vector<std::string_view> keys) {
   ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
@@ -351,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Session& s) { TypeInLineInput(s, kCtrlBreak); }, true, 130},
         ExitCase{"CtrlCWithStdoutRedirected", std::nullopt, true, false,
                  [](Session& s) { TypeInRedirectedLineInput(s, kCtrlC); }, false, 130}),
-    [](const testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+    CaseName<ExitCase>);
 
 // ---------------------------------------------------------------------------
 // Keys over a slow link

@@ -147,7 +147,8 @@ struct NoticeCase {
   std::string_view notice;
   int column;
 };
-void PrintTo(const NoticeCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const NoticeCase& c) { return c.name; }
+void PrintTo(const NoticeCase& c, std::ostream* out) { *out << Name(c); }
 
 class BinaryMenuNotice : public testing::TestWithParam<NoticeCase> {};
 
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Binary, BinaryMenuNotice,
                                          NoticeCase{"Five", "5", "Scelta errata", 33},
                                          NoticeCase{"Letter", "a", "Scelta errata", 33},
                                          NoticeCase{"Enter", "\r", "Scelta errata", 33}),
-                         [](const testing::TestParamInfo<NoticeCase>& info) { return info.param.name; });
+                         CaseName<NoticeCase>);
 
 // ---------------------------------------------------------------------------
 // Endings: the exit code, and the terminal handed back as it was found.
@@ -184,7 +185,8 @@ struct EndingCase {
   std::string_view key;  // typed at the menu, or
   int signal_number;     // sent to the program when no key
 };
-void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const EndingCase& c) { return c.name; }
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << Name(c); }
 
 class BinaryEnding : public testing::TestWithParam<EndingCase> {};
 
@@ -227,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Binary, BinaryEnding,
                          testing::Values(EndingCase{"Esc", kEsc, 0}, EndingCase{"Four", "4", 0},
                                          EndingCase{"Sigterm", "", SIGTERM}, EndingCase{"Sighup", "", SIGHUP},
                                          EndingCase{"Sigint", "", SIGINT}),
-                         [](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
+                         CaseName<EndingCase>);
 
 // ---------------------------------------------------------------------------
 // Line ends: each reaches the terminal as one CR LF, whether the program runs
@@ -279,7 +281,8 @@ struct CostCase {
   // position is covered by "£." (columns 42-43).
   std::string_view watt_shown, hours_shown, kwh_shown, cost_digits;
 };
-void PrintTo(const CostCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const CostCase& c) { return c.name; }
+void PrintTo(const CostCase& c, std::ostream* out) { *out << Name(c); }
 
 class BinaryCostScreen : public testing::TestWithParam<CostCase> {};
 
@@ -318,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CostCase{"OneKilowattHour", "1000", "1", " 1000", " 1", " 1", "251"},
                     CostCase{"Zero", "0", "0", " 0", " 0", " 0", "0"},
                     CostCase{"Negative", "-100", "5", "-100", " 5", "-.5", "125.5"}),
-    [](const testing::TestParamInfo<CostCase>& info) { return info.param.name; });
+    CaseName<CostCase>);
 
 // ---------------------------------------------------------------------------
 // Interruption
@@ -331,7 +334,8 @@ struct InterruptCase {
   // one row lower.
   int prompt_row;
 };
-void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const InterruptCase& c) { return c.name; }
+void PrintTo(const InterruptCase& c, std::ostream* out) { *out << Name(c); }
 
 class BinaryInterruption : public testing::TestWithParam<InterruptCase> {};
 
@@ -367,7 +371,7 @@ TEST_P(BinaryInterruption, CtrlCInFirstInputLineEndsWithKeyPrompt) {
 INSTANTIATE_TEST_SUITE_P(Binary, BinaryInterruption,
                          testing::Values(InterruptCase{"NothingTyped", "", 9}, InterruptCase{"OneDigit", "1", 9},
                                          InterruptCase{"TwoDigitsFillTheRow", "12", 10}),
-                         [](const testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
+                         CaseName<InterruptCase>);
 
 // ---------------------------------------------------------------------------
 // Start-up: the NO87 entry
@@ -377,7 +381,8 @@ struct No87Case {
   std::string_view value;
   bool shown;
 };
-void PrintTo(const No87Case& c, std::ostream* out) { *out << c.name; }
+std::string Name(const No87Case& c) { return c.name; }
+void PrintTo(const No87Case& c, std::ostream* out) { *out << Name(c); }
 
 class BinaryNo87 : public testing::TestWithParam<No87Case> {};
 
@@ -400,7 +405,7 @@ TEST_P(BinaryNo87, ValueIsWrittenFirstWithCrLf) {
 INSTANTIATE_TEST_SUITE_P(Binary, BinaryNo87,
                          testing::Values(No87Case{"Value", "ciao", true}, No87Case{"LeadingBlanks", "   ciao", true},
                                          No87Case{"Empty", "", false}, No87Case{"OnlyBlanks", "   ", false}),
-                         [](const testing::TestParamInfo<No87Case>& info) { return info.param.name; });
+                         CaseName<No87Case>);
 
 // ---------------------------------------------------------------------------
 // Redirection
@@ -479,7 +484,8 @@ struct StdinCase {
   std::string_view input;
   bool reaches_line_input;
 };
-void PrintTo(const StdinCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const StdinCase& c) { return c.name; }
+void PrintTo(const StdinCase& c, std::ostream* out) { *out << Name(c); }
 
 class BinaryRedirectedInput : public testing::TestWithParam<StdinCase> {};
 
@@ -519,7 +525,7 @@ TEST_P(BinaryRedirectedInput, EndOfInput) {
 INSTANTIATE_TEST_SUITE_P(Binary, BinaryRedirectedInput,
                          testing::Values(StdinCase{"OneThenEnd", "1", true}, StdinCase{"Nothing", "", false},
                                          StdinCase{"Four", "4", false}),
-                         [](const testing::TestParamInfo<StdinCase>& info) { return info.param.name; });
+                         CaseName<StdinCase>);
 
 // ---------------------------------------------------------------------------
 // Printing
@@ -602,7 +608,8 @@ struct MissingPrinterCase {
   const char* name;
   enum Kind { NoDirectory, NoFile, RegularFile, DeviceFull } kind;
 };
-void PrintTo(const MissingPrinterCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const MissingPrinterCase& c) { return c.name; }
+void PrintTo(const MissingPrinterCase& c, std::ostream* out) { *out << Name(c); }
 
 class BinaryPrinterMissing : public testing::TestWithParam<MissingPrinterCase> {
  protected:
@@ -668,7 +675,7 @@ INSTANTIATE_TEST_SUITE_P(Binary, BinaryPrinterMissing,
                                          MissingPrinterCase{"NoFile", MissingPrinterCase::NoFile},
                                          MissingPrinterCase{"RegularFile", MissingPrinterCase::RegularFile},
                                          MissingPrinterCase{"DeviceFull", MissingPrinterCase::DeviceFull}),
-                         [](const testing::TestParamInfo<MissingPrinterCase>& info) { return info.param.name; });
+                         CaseName<MissingPrinterCase>);
 
 // A printer that stops taking bytes, and one whose other side has gone: the
 // band shows at once, then the dialog opens (after the 20-second deadline
@@ -677,7 +684,8 @@ struct BrokenPrinterCase {
   const char* name;
   bool stalled;  // else the master side is closed
 };
-void PrintTo(const BrokenPrinterCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const BrokenPrinterCase& c) { return c.name; }
+void PrintTo(const BrokenPrinterCase& c, std::ostream* out) { *out << Name(c); }
 
 class BinaryPrinterBroken : public testing::TestWithParam<BrokenPrinterCase> {
  protected:
@@ -733,7 +741,7 @@ TEST_P(BinaryPrinterBroken, ShowsTheBandThenTheDialog) {
 
 INSTANTIATE_TEST_SUITE_P(Binary, BinaryPrinterBroken,
                          testing::Values(BrokenPrinterCase{"Stalled", true}, BrokenPrinterCase{"MasterClosed", false}),
-                         [](const testing::TestParamInfo<BrokenPrinterCase>& info) { return info.param.name; });
+                         CaseName<BrokenPrinterCase>);
 
 // ---------------------------------------------------------------------------
 // Window size
@@ -743,7 +751,8 @@ struct WindowCase {
   int rows, columns;          // at start: too small
   int new_rows, new_columns;  // after the resize: big enough
 };
-void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const WindowCase& c) { return c.name; }
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << Name(c); }
 
 class BinaryWindow : public testing::TestWithParam<WindowCase> {};
 
@@ -784,7 +793,7 @@ TEST_P(BinaryWindow, TooSmallShowsNoticeUntilResized) {
 INSTANTIATE_TEST_SUITE_P(Binary, BinaryWindow,
                          testing::Values(WindowCase{"Small", 20, 60, 25, 80}, WindowCase{"OneColumnShort", 25, 79, 25, 80},
                                          WindowCase{"TwoRowsShort", 23, 80, 24, 80}),
-                         [](const testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
+                         CaseName<WindowCase>);
 
 }  // namespace
 }  // namespace tavo

@@ -121,7 +121,8 @@ struct CupsReportCase {
   const char* hours;
   std::string_view watts_text, hours_text, kwh_text, cost_text;
 };
-void PrintTo(const CupsReportCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const CupsReportCase& c) { return c.name; }
+void PrintTo(const CupsReportCase& c, std::ostream* out) { *out << Name(c); }
 
 class CupsBinaryReport : public CupsBinary, public testing::WithParamInterface<CupsReportCase> {};
 
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Cups, CupsBinaryReport,
                          testing::Values(CupsReportCase{"Watts1500Hours2", "1500", "2", " 1500 ", " 2 ", " 3 ", " 753 "},
                                          CupsReportCase{"Watts100Hours5", "100", "5", " 100 ", " 5 ", " .5 ", " 125.5 "},
                                          CupsReportCase{"Negative", "-1500", "2", "-1500 ", " 2 ", "-3 ", "-753 "}),
-                         [](const testing::TestParamInfo<CupsReportCase>& info) { return info.param.name; });
+                         CaseName<CupsReportCase>);
 
 TEST_F(CupsBinary, TwoPrintingsInOneRunAreTwoJobs) {
   Session s(Options("cups:Ufficio"));
@@ -171,7 +172,8 @@ struct DefaultCase {
   const char* name;
   std::optional<std::string> lpt1;
 };
-void PrintTo(const DefaultCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const DefaultCase& c) { return c.name; }
+void PrintTo(const DefaultCase& c, std::ostream* out) { *out << Name(c); }
 
 class CupsBinaryDefault : public CupsBinary, public testing::WithParamInterface<DefaultCase> {};
 
@@ -191,7 +193,7 @@ TEST_P(CupsBinaryDefault, PrintsToTheSchedulersDefault) {
 INSTANTIATE_TEST_SUITE_P(Cups, CupsBinaryDefault,
                          testing::Values(DefaultCase{"Unset", std::nullopt}, DefaultCase{"Empty", ""},
                                          DefaultCase{"CupsPrefixAlone", "cups:"}),
-                         [](const testing::TestParamInfo<DefaultCase>& info) { return info.param.name; });
+                         CaseName<DefaultCase>);
 
 // ---------------------------------------------------------------------------
 // Failures: the dialog, and no job
@@ -201,7 +203,8 @@ struct CupsFailureCase {
   const char* lpt1;  // nullptr: unset
   enum Setup { None, Reject, Disable, StopScheduler } setup;
 };
-void PrintTo(const CupsFailureCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const CupsFailureCase& c) { return c.name; }
+void PrintTo(const CupsFailureCase& c, std::ostream* out) { *out << Name(c); }
 
 class CupsBinaryFailure : public CupsBinary, public testing::WithParamInterface<CupsFailureCase> {};
 
@@ -238,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CupsFailureCase{"NotAPrinterName", "Ufficio", CupsFailureCase::None},
                     // No scheduler: the first parallel port, which this machine lacks.
                     CupsFailureCase{"UnsetWithoutScheduler", nullptr, CupsFailureCase::StopScheduler}),
-    [](const testing::TestParamInfo<CupsFailureCase>& info) { return info.param.name; });
+    CaseName<CupsFailureCase>);
 
 // A scheduler that takes the connection and never answers: the band shows at
 // once, and the dialog opens after the 20-second device deadline.

@@ -94,7 +94,8 @@ struct StallCase {
   const char* name;
   int signal_number;
 };
-void PrintTo(const StallCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const StallCase& c) { return c.name; }
+void PrintTo(const StallCase& c, std::ostream* out) { *out << Name(c); }
 
 class BinaryStalledTerminal : public testing::TestWithParam<StallCase> {};
 
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Binary, BinaryStalledTerminal,
                          testing::Values(StallCase{"Sigterm", SIGTERM}, StallCase{"Sigint", SIGINT},
                                          StallCase{"Sigquit", SIGQUIT}, StallCase{"Sigpipe", SIGPIPE},
                                          StallCase{"Sighup", SIGHUP}),
-                         [](const testing::TestParamInfo<StallCase>& info) { return info.param.name; });
+                         CaseName<StallCase>);
 
 // ---------------------------------------------------------------------------
 // Stop and continue

@@ -6,6 +6,7 @@
 
 #include "console/lifecycle.h"
 #include "console/messages.h"
+#include "support/case_name.h"
 
 namespace tavo {
 namespace {
@@ -15,7 +16,8 @@ struct StatusCase {
   uint16_t current_error;
   int status;
 };
-void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const StatusCase& c) { return c.name; }
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << Name(c); }
 
 class ExitStatus : public testing::TestWithParam<StatusCase> {};
 
@@ -36,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"NumberBeyondAByte", kErrorClass + 256, 255},
                     StatusCase{"RestartNotice", kRestartNotice, 255},
                     StatusCase{"StackOverflow", kStackOverflow, 255}),
-    [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+    CaseName<StatusCase>);
 
 }  // namespace
 }  // namespace tavo

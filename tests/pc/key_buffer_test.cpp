@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/key_buffer.h"
+#include "support/case_name.h"
 
 namespace tavo {
 namespace {
@@ -61,7 +62,8 @@ struct QueueCase {
   std::size_t beyond_bound;    // arrivals refused
   std::size_t taken;           // keys the steps took
 };
-void PrintTo(const QueueCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const QueueCase& c) { return c.name; }
+void PrintTo(const QueueCase& c, std::ostream* out) { *out << Name(c); }
 
 class KeyQueue : public testing::TestWithParam<QueueCase> {};
 
@@ -154,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         QueueCase{"ARoomMadeAtTheBoundTakesTheNextArrival",
                   {{Op::Arrive, kSlots + kWaitingKeysLimit}, {Op::Take, 1}, {Op::Arrive, 2}},
                   15, kWaitingKeysLimit, 16, 1, 1}),
-    [](const testing::TestParamInfo<QueueCase>& info) { return info.param.name; });
+    CaseName<QueueCase>);
 
 }  // namespace
 }  // namespace tavo

@@ -10,6 +10,7 @@
 
 #include "app/flow.h"
 #include "platform/sim/sim_platform.h"
+#include "support/case_name.h"
 #include "support/error_of.h"
 
 namespace tavo {
@@ -25,7 +26,8 @@ struct PhaseCase {
   int64_t now_ms;
   JobPhase expected;
 };
-void PrintTo(const PhaseCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const PhaseCase& c) { return c.name; }
+void PrintTo(const PhaseCase& c, std::ostream* out) { *out << Name(c); }
 
 const PhaseCase kPhaseCases[] = {
     {"NoJob", false, 0, 5000, JobPhase::None},
@@ -43,7 +45,7 @@ TEST_P(JobPhaseTest, FromTheLastByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, JobPhaseTest, testing::ValuesIn(kPhaseCases),
-                         [](const testing::TestParamInfo<PhaseCase>& info) { return info.param.name; });
+                         CaseName<PhaseCase>);
 
 struct PlanCase {
   const char* name;
@@ -51,7 +53,8 @@ struct PlanCase {
   JobEvent event;
   JobPlan expected;  // end the open job, begin one, end after the byte
 };
-void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const PlanCase& c) { return c.name; }
+void PrintTo(const PlanCase& c, std::ostream* out) { *out << Name(c); }
 
 const PlanCase kPlanCases[] = {
     {"NoneByte", JobPhase::None, JobEvent::Byte, {false, true, false}},
@@ -79,7 +82,7 @@ TEST_P(JobPlanTest, ForEachPhaseAndEvent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, JobPlanTest, testing::ValuesIn(kPlanCases),
-                         [](const testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
+                         CaseName<PlanCase>);
 
 TEST(PrintJobsTest, ADeadlineOnlyWhileAJobIsOpen) {
   PrintJobs jobs;

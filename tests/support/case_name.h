@@ -1,8 +1,15 @@
-// Stable names for parameterised cases. Each case struct has a Name(case),
-// found by argument-dependent lookup, that spells what the case is about in
-// letters, digits and underscores; CaseName hands it to INSTANTIATE_TEST_SUITE_P
-// and the struct's PrintTo prints it, so neither ctest nor a failure message
-// shows the parameter's raw bytes.
+// Stable names for parameterised cases, the one way every suite names them:
+//
+//   struct FooCase { const char* name; ... };
+//   std::string Name(const FooCase& c) { return c.name; }
+//   void PrintTo(const FooCase& c, std::ostream* out) { *out << Name(c); }
+//   INSTANTIATE_TEST_SUITE_P(Group, FooTest, testing::Values(...), CaseName<FooCase>);
+//
+// Name, found by argument-dependent lookup, spells what the case is about in
+// letters, digits and underscores, so that it reads as a phrase after the
+// test's own name in ctest -N ("...ShowsTheBandThenTheDialog/Stalled").
+// PrintTo prints the same name, so neither ctest nor a failure message shows
+// the parameter's raw bytes, and no case is known by its index alone.
 #pragma once
 
 #include <gtest/gtest.h>

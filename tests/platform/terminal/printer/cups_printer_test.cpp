@@ -31,7 +31,8 @@ struct ChoiceCase {
   const char* value;
   PrinterChoice expected;
 };
-void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const ChoiceCase& c) { return c.name; }
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << Name(c); }
 
 const ChoiceCase kChoiceCases[] = {
     {"Unset", nullptr, {PrinterKind::Automatic, "", ""}},
@@ -63,7 +64,7 @@ TEST_P(PrinterChoiceTest, FromTheEnvironmentValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Printer, PrinterChoiceTest, testing::ValuesIn(kChoiceCases),
-                         [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+                         CaseName<ChoiceCase>);
 
 TEST(PrinterChoiceOpenTest, AnInvalidValueIsNoPrinterAndCreatesNothing) {
   const OpenedPrinter opened = OpenPrinter(ChoosePrinter("lp0"), kPrinterDeadlineMs);
@@ -85,7 +86,8 @@ struct CupsFailureCase {
   CupsFailure failure;
   Error expected;
 };
-void PrintTo(const CupsFailureCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const CupsFailureCase& c) { return c.name; }
+void PrintTo(const CupsFailureCase& c, std::ostream* out) { *out << Name(c); }
 
 const CupsFailureCase kCupsFailureCases[] = {
     {"NoLibrary", {CupsStage::Library, IPP_STATUS_OK, 0}, Error::kDeviceUnavailable},
@@ -123,7 +125,7 @@ TEST_P(CupsFailureTest, GivesTheErrorNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cups, CupsFailureTest, testing::ValuesIn(kCupsFailureCases),
-                         [](const testing::TestParamInfo<CupsFailureCase>& info) { return info.param.name; });
+                         CaseName<CupsFailureCase>);
 
 struct StateCase {
   const char* name;
@@ -131,7 +133,8 @@ struct StateCase {
   const char* accepting;
   bool takes_jobs;
 };
-void PrintTo(const StateCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const StateCase& c) { return c.name; }
+void PrintTo(const StateCase& c, std::ostream* out) { *out << Name(c); }
 
 const StateCase kStateCases[] = {
     {"Idle", "3", "true", true},
@@ -150,7 +153,7 @@ TEST_P(DestinationStateTest, TakesJobsOnlyWhenRunningAndAccepting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cups, DestinationStateTest, testing::ValuesIn(kStateCases),
-                         [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+                         CaseName<StateCase>);
 
 // ---------------------------------------------------------------------------
 // Code page 437 to UTF-8
@@ -160,7 +163,8 @@ struct TextCase {
   uint8_t code;
   std::string utf8;
 };
-void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const TextCase& c) { return c.name; }
+void PrintTo(const TextCase& c, std::ostream* out) { *out << Name(c); }
 
 const TextCase kTextCases[] = {
     {"Nul", 0, std::string(1, '\0')},
@@ -195,7 +199,7 @@ TEST_P(PrintedTextTest, ControlsStayOthersAsThePcShowsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cups, PrintedTextTest, testing::ValuesIn(kTextCases),
-                         [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+                         CaseName<TextCase>);
 
 // ---------------------------------------------------------------------------
 // The device against a real scheduler

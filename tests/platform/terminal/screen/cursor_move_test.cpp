@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/terminal/screen/renderer.h"
+#include "support/case_name.h"
 
 namespace tavo {
 namespace {
@@ -20,7 +21,8 @@ struct MoveCase {
   LineFeed line_feed;
   std::string_view bytes;
 };
-void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
+std::string Name(const MoveCase& c) { return c.name; }
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << Name(c); }
 
 constexpr LineFeed kDown = LineFeed::Down;
 constexpr LineFeed kNewRow = LineFeed::NewRow;  // the driver adds CR to LF (ONLCR)
@@ -86,7 +88,7 @@ TEST_P(CursorMoveTest, ShortestBytesLandOnTheCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderer, CursorMoveTest, testing::ValuesIn(kMoves),
-                         [](const testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
+                         CaseName<MoveCase>);
 
 }  // namespace
 }  // namespace tavo

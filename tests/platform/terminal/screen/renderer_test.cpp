@@ -515,13 +515,20 @@ struct CursorStep {
   int vterm_shape;
 };
 
-class RendererCursorTest : public ::testing::TestWithParam<int> {};
+// The terminal's height: one row short of the screen, or all of it.
+struct TerminalRows {
+  int rows;
+};
+std::string Name(const TerminalRows& c) { return "Rows" + NamePart(c.rows); }
+void PrintTo(const TerminalRows& c, std::ostream* out) { *out << Name(c); }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RendererCursorTest, ::testing::Values(24, 25),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Rows" + NamePart(info.param); });
+class RendererCursorTest : public ::testing::TestWithParam<TerminalRows> {};
+
+INSTANTIATE_TEST_SUITE_P(Rows, RendererCursorTest, ::testing::Values(TerminalRows{24}, TerminalRows{25}),
+                         CaseName<TerminalRows>);
 
 TEST_P(RendererCursorTest, FollowsShapeAndPosition) {
-  const int rows = GetParam();
+  const int rows = GetParam().rows;
   Rig rig(false, rows, 80);
   rig.video.FillSweep();
   const CursorStep steps[] = {
@@ -864,7 +871,7 @@ struct SmallSize {
   int rows, columns;
 };
 
-std::string Name(const SmallSize& s) { return NamePart(s.rows) + "x" + NamePart(s.columns); }
+std::string Name(const SmallSize& s) { return "Rows" + NamePart(s.rows) + "Columns" + NamePart(s.columns); }
 void PrintTo(const SmallSize& s, std::ostream* out) { *out << Name(s); }
 
 class RendererNoticeTest : public ::testing::TestWithParam<SmallSize> {};
