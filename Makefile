@@ -1,6 +1,7 @@
 # make        builds build/tavo
 # make run    builds it and starts it
 # make test   builds everything and runs every test
+# make check  builds the unit tests and runs them: the fast inner loop
 # make test-as-user  the same as an ordinary user with a plain PATH (run as root)
 # make bench  builds and runs the benchmarks: every figure beside its floor (build/docs/PERFORMANCE.md)
 # make deb    builds the Debian package build/tavo_<version>_<arch>.deb
@@ -42,7 +43,7 @@ SHOT_DEBS := zlib1g-dev console-setup-linux
 SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
 
 .DEFAULT_GOAL := all
-.PHONY: all run test test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
+.PHONY: all run test check test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
         deps-build deps-test-build deps-test deps-deb deps-check deps-bench deps-screenshots
 
 deps-build:
@@ -73,10 +74,21 @@ all: | deps-build
 run: all
 	./$(BUILD)/tavo
 
+# Most system tests wait in real time (the printing wait, a printer's
+# deadline, a terminal's answer), not on the processor: four at a time per
+# core, and at least eight.
+TEST_JOBS ?= $(shell n=$$(nproc); echo $$((n * 4 > 8 ? n * 4 : 8)))
+
 test: | deps-test
 	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD)
-	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
+	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
+
+# The unit tests alone (no pseudo-terminal, built program or scheduler).
+check: | deps-test-build
+	$(CONFIGURE_TESTS)
+	cmake --build $(BUILD) --target tavo_unit_tests
+	cd $(BUILD) && ctest --output-on-failure -L unit -j$(TEST_JOBS)
 
 # The whole suite once more as an ordinary user, with PATH=/usr/local/bin:/usr/bin:/bin.
 test-as-user: | deps-test
@@ -130,18 +142,32 @@ sanitize: | deps-check
 	$(MAKE) test BUILD=$(SANITIZE_BUILD) \
 	  CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++ -DTAVO_SANITIZE=ON $(CMAKE_FLAGS)"
 
-# Each target runs FUZZ_SECONDS from its seeds (tests/fuzz/<target>/) into a
-# scratch corpus; a finding is kept as $(FUZZ_BUILD)/findings/<target>-crash-*.
+# The targets run side by side, each FUZZ_SECONDS from its seeds
+# (tests/fuzz/<target>/) into a scratch corpus, its output in
+# $(FUZZ_BUILD)/<target>.log; a finding is kept as
+# $(FUZZ_BUILD)/findings/<target>-crash-*. The log of a target that failed is
+# shown whole, the others' final figures only.
 fuzz: | deps-check
 	test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja \
 	  -DCMAKE_CXX_COMPILER=clang++ -DTAVO_FUZZ=ON -DTAVO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets
 	mkdir -p $(FUZZ_BUILD)/findings
-	for t in $(FUZZ_TARGETS); do \
+	@pids=""; for t in $(FUZZ_TARGETS); do \
 	  rm -rf $(FUZZ_BUILD)/corpus/$$t && mkdir -p $(FUZZ_BUILD)/corpus/$$t && \
-	  ./$(FUZZ_BUILD)/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=30 -max_len=1024 -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t- $(FUZZ_BUILD)/corpus/$$t tests/fuzz/$$t || exit 1; \
-	done
+	  { ./$(FUZZ_BUILD)/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=30 -max_len=1024 -print_final_stats=1 \
+	      -artifact_prefix=$(FUZZ_BUILD)/findings/$$t- $(FUZZ_BUILD)/corpus/$$t tests/fuzz/$$t \
+	      > $(FUZZ_BUILD)/$$t.log 2>&1 & } ; pids="$$pids $$t:$$!"; \
+	done; \
+	failed=""; for entry in $$pids; do \
+	  wait $${entry#*:} || failed="$$failed $${entry%%:*}"; \
+	done; \
+	for t in $(FUZZ_TARGETS); do \
+	  case " $$failed " in \
+	    *" $$t "*) echo "== $$t FAILED"; cat $(FUZZ_BUILD)/$$t.log ;; \
+	    *) echo "== $$t"; grep -E '^(Done|stat::)' $(FUZZ_BUILD)/$$t.log ;; \
+	  esac; \
+	done; \
+	test -z "$$failed"
 
 # With a sanitized build (BUILD=build-sanitize) leak checking is off: its
 # check at exit traces the process, which holds back a stop sent meanwhile,

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kEsc = "\x1b";
 constexpr std::string_view kEnter = "\r";
-constexpr std::string_view kCtrlC = "\x03";
+using binary::kCtrlC;
 // Ctrl+Pause and Ctrl+PrtSc as the kitty keyboard protocol reports them.
 constexpr std::string_view kCtrlBreak = "\x1b[57362;5u";
 constexpr std::string_view kCtrlPrtSc = "\x1b[57361;5u";
@@ -38,7 +38,9 @@ constexpr std::string_view kCtrlPrtSc = "\x1b[57361;5u";
 constexpr std::string_view kNoPrinter = "/nonexistent/tavo-lp0";
 
 constexpr std::string_view kWattsPrompt = "Inserisci la potenza di un apparecchio elettrico (in Watt): ";
-constexpr std::string_view kKeyPrompt = "Premere un tasto per tornare al sistema";
+using binary::AnswerClosingPrompt;
+using binary::kKeyPrompt;
+using binary::RowWith;
 const std::string& kMenuTitle = binary::kMenuTitleRow7;
 using binary::MenuShown;
 using binary::StartToMenu;
@@ -48,25 +50,6 @@ void OpenCostScreen(Session& s) {
   ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
   s.Send("1");
   ASSERT_TRUE(s.WaitForTextAt(8, 5, kWattsPrompt)) << s.ScreenDump();
-}
-
-// The closing prompt empties the type-ahead before it waits, so a key is
-// typed until the program takes one.
-std::optional<pty::ExitStatus> AnswerClosingPrompt(Session& s) {
-  std::optional<pty::ExitStatus> status;
-  for (int attempt = 0; attempt < 50 && !status; ++attempt) {
-    s.Send("x");
-    status = s.WaitExit(300ms);
-  }
-  return status;
-}
-
-// The row that holds a text, 0 when none does.
-int RowWith(const Session& s, std::string_view text) {
-  for (int row = 1; row <= s.rows(); ++row) {
-    if (s.RowText(row).find(text) != std::string::npos) return row;
-  }
-  return 0;
 }
 
 // Every cell of a text in a row stands in light grey on black.

@@ -33,9 +33,6 @@ using pty::SpawnOptions;
 using namespace std::chrono_literals;
 using namespace binary;
 
-constexpr std::string_view kCtrlC = "\x03";
-
-
 // The local date and time as the program shows them, taken before and after
 // a run so that a minute or a day that turns meanwhile is still accepted.
 struct Clock {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/monotonic_clock.h"
 #include "support/binary_support.h"
 #include "support/case_name.h"
 #include "support/cupsd_fixture.h"
@@ -75,9 +76,9 @@ class CupsBinary : public testing::Test {
   // Waits (generously) for the scheduler to finish the jobs once the
   // program has gone.
   bool CompletedAfterTheEnd(std::size_t count) {
-    const auto until = std::chrono::steady_clock::now() + kAfterPrinting;
+    const auto until = tavo::MonotonicClock::now() + kAfterPrinting;
     while (!CompletedJobs(count)) {
-      if (std::chrono::steady_clock::now() >= until) return false;
+      if (tavo::MonotonicClock::now() >= until) return false;
       std::this_thread::sleep_for(50ms);
     }
     return true;
@@ -100,13 +101,6 @@ class CupsBinary : public testing::Test {
     cupsd.Freeze();
     s.Send("x");
     ASSERT_TRUE(s.WaitFor([&] { return s.Text(20, 1, 3) == "███"; })) << s.ScreenDump();
-  }
-
-  // Waits out the printing notice and ends the program with Esc.
-  void BackToMenuAndEnd(Session& s) {
-    ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); }, kAfterPrinting)) << s.ScreenDump();
-    s.Send(kEsc);
-    ExpectCleanExit(s);
   }
 
   Cupsd cupsd;
@@ -141,7 +135,9 @@ TEST_P(CupsBinaryReport, IsOneUtf8JobCompleteDuringThePrintingWait) {
   EXPECT_EQ(jobs[0].queue, "Ufficio");
   EXPECT_EQ(jobs[0].title, "TAVO");
   EXPECT_EQ(cupsd.Document(jobs[0].id), ReportDocument(c.watts_text, c.hours_text, c.kwh_text, c.cost_text));
-  ASSERT_NO_FATAL_FAILURE(BackToMenuAndEnd(s));
+  // TwoPrintingsInOneRunAreTwoJobs waits the notice out; here the run ends
+  // during it, through the same closing of the printer.
+  ASSERT_NO_FATAL_FAILURE(HangUpAndEnd(s));
   EXPECT_EQ(cupsd.Jobs().size(), 1u) << "the end of the run makes no other job";
 }
 
@@ -158,7 +154,7 @@ TEST_F(CupsBinary, TwoPrintingsInOneRunAreTwoJobs) {
   ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); }, kAfterPrinting)) << s.ScreenDump();
   ASSERT_NO_FATAL_FAILURE(Print(s, "100", "5"));
   ASSERT_TRUE(s.WaitFor([&] { return CompletedJobs(2); }, kAfterPrinting)) << s.ScreenDump();
-  ASSERT_NO_FATAL_FAILURE(BackToMenuAndEnd(s));
+  ASSERT_NO_FATAL_FAILURE(HangUpAndEnd(s));  // the first notice has been waited out
   const auto jobs = cupsd.Jobs();
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(cupsd.Document(jobs[0].id), ReportDocument(" 1500 ", " 2 ", " 3 ", " 753 "));
@@ -187,7 +183,7 @@ TEST_P(CupsBinaryDefault, PrintsToTheSchedulersDefault) {
   const auto jobs = cupsd.Jobs();
   EXPECT_EQ(jobs[0].queue, "Casa");
   EXPECT_EQ(cupsd.Document(jobs[0].id), ReportDocument(" 1500 ", " 2 ", " 3 ", " 753 "));
-  ASSERT_NO_FATAL_FAILURE(BackToMenuAndEnd(s));
+  ASSERT_NO_FATAL_FAILURE(HangUpAndEnd(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cups, CupsBinaryDefault,
@@ -346,10 +342,10 @@ INSTANTIATE_TEST_SUITE_P(Cups, CupsBinaryNoLibcups,
 // Ends the program by a signal and waits out the bound, without reading the
 // terminal meanwhile.
 void ExpectEndedBySignalWithin(Session& s, int signal_number) {
-  const auto sent = std::chrono::steady_clock::now();
+  const auto sent = tavo::MonotonicClock::now();
   s.Signal(signal_number);
   std::optional<pty::ExitStatus> status;
-  while (!status && std::chrono::steady_clock::now() - sent < kEndingBound) status = s.WaitExit(10ms);
+  while (!status && tavo::MonotonicClock::now() - sent < kEndingBound) status = s.WaitExit(10ms);
   ASSERT_TRUE(status.has_value()) << "still running after the bound\n" << s.ScreenDump();
   EXPECT_EQ(status->signal, signal_number) << pty::Describe(*status);
   EXPECT_TRUE(pty::SameModes(s.ModesNow(), s.ModesBefore())) << "the terminal's modes are back";

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,9 @@ using pty::Session;
 
 inline constexpr std::string_view kEsc = "\x1b";
 inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kCtrlC = "\x03";
+// The closing prompt after an interruption or an untrapped error.
+inline constexpr std::string_view kKeyPrompt = "Premere un tasto per tornare al sistema";
 
 // Every ending completes within this, whatever is stalled.
 inline constexpr auto kEndingBound = 1s;
@@ -63,6 +68,34 @@ inline void StartToMenu(Session& s) {
 inline void StartToHomeScreen(Session& s) {
   ASSERT_TRUE(s.Start()) << s.error();
   ASSERT_TRUE(s.WaitFor([&] { return HomeScreenShown(s) || MenuShown(s); })) << s.ScreenDump();
+}
+
+// The row that holds a text, 0 when none does.
+inline int RowWith(const Session& s, std::string_view text) {
+  for (int row = 1; row <= s.rows(); ++row) {
+    if (s.RowText(row).find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+// The closing prompt empties the type-ahead before it waits, so a key is
+// typed until the program takes one.
+inline std::optional<pty::ExitStatus> AnswerClosingPrompt(Session& s) {
+  std::optional<pty::ExitStatus> status;
+  for (int attempt = 0; attempt < 50 && !status; ++attempt) {
+    s.Send("x");
+    status = s.WaitExit(300ms);
+  }
+  return status;
+}
+
+// Ends the run where it stands, the printing notice included, by a hang-up:
+// the program closes its printer as every ending does and goes by the signal.
+inline void HangUpAndEnd(Session& s) {
+  s.Signal(SIGHUP);
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status.has_value()) << "still running\n" << s.ScreenDump();
+  EXPECT_EQ(status->signal, SIGHUP) << pty::Describe(*status);
 }
 
 inline void ExpectCleanExit(Session& s) {
