@@ -11,6 +11,9 @@
 # make sanitize     builds with ASan + UBSan and runs every test (build-sanitize)
 # make fuzz         runs each libFuzzer target FUZZ_SECONDS (build-fuzz)
 # make soak         the random-key soak of the built program, SOAK_SECONDS long
+# make format       rewrites src tests bench tools with clang-format
+# make format-check fails when clang-format would change a file
+# make lint         clang-tidy with the checks of .clang-tidy (build/lint.log)
 
 BUILD   ?= build
 CMAKE_FLAGS ?=
@@ -35,6 +38,8 @@ DEB_DEBS := build-essential dpkg-dev debhelper
 TEST_DEBS := cups cups-client groff-base man-db $(DEB_DEBS) lintian xterm xvfb xdotool
 # The checking builds: clang++ 14, its sanitizer runtimes and libFuzzer.
 CHECK_DEBS := clang libclang-rt-14-dev
+# make format, format-check and lint.
+STYLE_DEBS := clang-format clang-tidy
 # The benchmarks: Google Benchmark, the ncurses program they compare frames
 # with, strace to count write calls.
 BENCH_DEBS := libbenchmark-dev libncurses-dev strace
@@ -44,7 +49,8 @@ SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
 
 .DEFAULT_GOAL := all
 .PHONY: all run test check test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
-        deps-build deps-test-build deps-test deps-deb deps-check deps-bench deps-screenshots
+        deps-build deps-test-build deps-test deps-deb deps-check deps-bench deps-screenshots \
+        deps-style
 
 deps-build:
 	@tools/deps.sh $(BUILD_DEBS)
@@ -56,6 +62,8 @@ deps-deb:
 	@tools/deps.sh $(BUILD_DEBS) $(DEB_DEBS)
 deps-check:
 	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(TEST_DEBS) $(CHECK_DEBS)
+deps-style:
+	@tools/deps.sh $(STYLE_DEBS)
 deps-bench:
 	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(BENCH_DEBS)
 deps-screenshots:
@@ -176,6 +184,24 @@ soak: | deps-test-build
 	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD) --target tavo_soak
 	ASAN_OPTIONS=detect_leaks=0 ./$(BUILD)/tavo_soak --seconds $(SOAK_SECONDS) --seed $(SOAK_SEED)
+
+# --- House style ----------------------------------------------------------
+# clang-format with .clang-format over every C++ file of ours; clang-tidy with
+# the checks of .clang-tidy over every file the build compiles.
+FORMAT_FILES = $(shell find src tests bench tools -name '*.cpp' -o -name '*.h' | sort)
+LINT_JOBS ?= $(shell nproc)
+
+format: | deps-style
+	clang-format -i $(FORMAT_FILES)
+
+format-check: | deps-style
+	clang-format --dry-run -Werror $(FORMAT_FILES)
+
+lint: | deps-style deps-test-build
+	$(CONFIGURE_TESTS)
+	cmake --build $(BUILD)
+	run-clang-tidy -p $(BUILD) -quiet -j $(LINT_JOBS) '$(CURDIR)/(src|tests|bench|tools)/' > $(BUILD)/lint.log 2>&1 || \
+	  { grep -E 'warning:|error:' -A3 $(BUILD)/lint.log; exit 1; }
 
 clean:
 	rm -rf $(BUILD) $(CLANG_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

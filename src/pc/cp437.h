@@ -87,7 +87,8 @@ constexpr Utf8Step DecodeUtf8(std::string_view bytes) {
 template <std::size_t N>
 struct Utf8Literal {
   char bytes[N]{};
-  consteval Utf8Literal(const char (&text)[N]) {
+  // Implicit, so that a string literal becomes the template argument.
+  consteval Utf8Literal(const char (&text)[N]) {  // NOLINT(google-explicit-constructor)
     for (std::size_t i = 0; i < N; ++i) bytes[i] = text[i];
   }
 };

@@ -25,7 +25,6 @@ namespace tavo {
 namespace {
 
 using binary::ExpectCleanExit;
-using binary::HomeScreenShown;
 using binary::MenuShown;
 using binary::StartToHomeScreen;
 using binary::StartToMenu;

@@ -64,11 +64,12 @@ Key Ctrl(char letter) {
   return Key{static_cast<uint8_t>((letter | 0x20) - 'a' + 1), LetterScan(letter)};
 }
 
-// One piece of a key script: typed text (code page 437) or a single key.
+// One piece of a key script: typed text (code page 437) or a single key,
+// each written as it is in a script's list, so the constructors are implicit.
 struct Part {
-  Part(const char* typed) : text(typed) {}
-  Part(const std::string& typed) : text(typed) {}
-  Part(Key one) : key(one), is_key(true) {}
+  Part(const char* typed) : text(typed) {}         // NOLINT(google-explicit-constructor)
+  Part(const std::string& typed) : text(typed) {}  // NOLINT(google-explicit-constructor)
+  Part(Key one) : key(one), is_key(true) {}        // NOLINT(google-explicit-constructor)
   std::string_view text;
   Key key;
   bool is_key = false;
