@@ -128,10 +128,12 @@ copy_source() {
 }
 
 # make deb in a copy of the source; the package must land in the copy's build/.
+# A make above this test (make sanitize runs make test with BUILD and
+# CMAKE_FLAGS on its command line) exports its variables: none reach the copy.
 build_copy() {
   local copy=$1 log=$2
   copy_source "$copy" || { fail "cannot copy the source to $copy"; return; }
-  (cd "$copy" && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make deb DEB_JOBS=4) >"$log" 2>&1 || {
+  (cd "$copy" && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS -u BUILD -u CMAKE_FLAGS make deb DEB_JOBS=4) >"$log" 2>&1 || {
     tail -n 40 "$log" >&2
     fail "make deb failed in $copy (log: $log)"
     return
