@@ -179,6 +179,15 @@ struct Detached {
 
 Detached RunDetached() {
   Detached result;
+  // This environment, with a terminal type as a user's shell has one: without
+  // TERM the program refuses to start, whatever its output is.
+  std::vector<std::string> environment{"TERM=xterm-256color"};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).substr(0, 5) != "TERM=") environment.emplace_back(*entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   int out_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) return result;
   const pid_t pid = ::fork();
@@ -189,7 +198,7 @@ Detached RunDetached() {
     ::dup2(out_pipe[1], STDOUT_FILENO);
     ::dup2(null_fd, STDERR_FILENO);
     ::close_range(3, ~0U, 0);
-    ::execl(TAVO_BINARY, TAVO_BINARY, static_cast<char*>(nullptr));
+    ::execle(TAVO_BINARY, TAVO_BINARY, static_cast<char*>(nullptr), envp.data());
     ::_exit(127);
   }
   ::close(out_pipe[1]);
