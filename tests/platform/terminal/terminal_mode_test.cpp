@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pc/monotonic_clock.h"
 
@@ -45,11 +46,29 @@ int WaitStatus(pid_t child, std::chrono::milliseconds timeout) {
 // The main program rewrites the leave bytes all the time, as it does after
 // every frame; a SIGTERM that lands at any moment writes one whole copy,
 // never a mix of two.
+void RunLeaveRounds(int first_round, int count, const std::string& first, const std::string& second);
+
 TEST(TerminalModeLeaveBytes, SignalWritesOneWholeCopy) {
   const std::string first(250, 'a');
   const std::string second(250, 'b');
-  for (int round = 0; round < 60; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
+  // An ending signal is carried out by the program's own loop or, failing
+  // that, by the forced end a moment later; these children never reach a
+  // loop's end, so the rounds run ten at a time.
+  constexpr int kRounds = 60;
+  constexpr int kAtOnce = 10;
+  for (int batch = 0; batch < kRounds; batch += kAtOnce) {
+    RunLeaveRounds(batch, kAtOnce, first, second);
+  }
+}
+
+// Rounds first .. first + count - 1 of the test above, side by side.
+void RunLeaveRounds(int first_round, int count, const std::string& first, const std::string& second) {
+  struct Round {
+    pid_t child = -1;
+    int screen = -1;
+  };
+  std::vector<Round> rounds;
+  for (int round = 0; round < count; ++round) {
     int screen[2];
     int ready[2];
     ASSERT_EQ(::pipe(screen), 0);
@@ -72,11 +91,17 @@ TEST(TerminalModeLeaveBytes, SignalWritesOneWholeCopy) {
     ::close(ready[1]);
     EXPECT_EQ(ReadAll(ready[0]), "");  // the end of the pipe: the child is copying
     ::close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::microseconds(100 * (round % 7)));
-    ::kill(child, SIGTERM);
-    const int status = WaitStatus(child, 10s);
-    const std::string written = ReadAll(screen[0]);
-    ::close(screen[0]);
+    rounds.push_back({child, screen[0]});
+  }
+  for (int round = 0; round < count; ++round) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100 * ((first_round + round) % 7)));
+    ::kill(rounds[round].child, SIGTERM);
+  }
+  for (int round = 0; round < count; ++round) {
+    SCOPED_TRACE("round " + std::to_string(first_round + round));
+    const int status = WaitStatus(rounds[round].child, 10s);
+    const std::string written = ReadAll(rounds[round].screen);
+    ::close(rounds[round].screen);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_TRUE(written == first || written == second) << written;
   }
