@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pc/monotonic_clock.h"
+#include "platform/terminal/keys/keyboard_protocol.h"
 #include "support/binary_support.h"
 #include "support/pty_harness.h"
 #include "support/case_name.h"
@@ -43,6 +44,9 @@ constexpr std::string_view kPauseDown = "\x1b[57362u";
 constexpr std::string_view kPauseUp = "\x1b[57362;1:3u";
 constexpr std::string_view kEscDown = "\x1b[27u";
 constexpr std::string_view kEnterDown = "\x1b[13u";
+
+// Past the program's wait for the start-up question's answers.
+constexpr auto kPastProbeWait = std::chrono::milliseconds(kKittyProbeTimeoutMs) + 300ms;
 
 // Longer than the printing wait's 15 seconds, with room to spare.
 constexpr auto kPastPrintingWait = 18s;
@@ -344,6 +348,8 @@ TEST(SilentTerminal, HomeScreenComesWithNothingStrayAndNoFlags) {
   EXPECT_EQ(s.TerminalBytes().rfind(kProbe, 0), 0u);
   EXPECT_EQ(s.KeyboardModeLog(), "") << "nothing pushed without an answer";
   // Both answers, long after the program stopped waiting for them.
+  s.Pump(kPastProbeWait);
+  ASSERT_FALSE(MenuShown(s)) << "the machine was too slow to answer during the home screen's pause";
   s.Send("\x1b[?0u\x1b[?62;22c");
   ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
   s.Pump(300ms);
@@ -365,6 +371,156 @@ TEST(SilentTerminal, KeyTypedDuringTheQuestionIsKept) {
   ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
   EXPECT_TRUE(MenuShown(s)) << s.ScreenDump();
 }
+
+// ---------------------------------------------------------------------------
+// Answers that come while the program runs: the first frame never waits
+
+// Over a slow link the answers come well after the home screen; the flags
+// are pushed then, and handed back and asked again around a stop as ever.
+TEST(SlowTerminal, FirstFrameComesBeforeTheAnswersAndTheFlagsAfterThem) {
+  SpawnOptions options = KittyTerminal();
+  options.foreground_job = true;
+  options.answer_delay = 300ms;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  EXPECT_EQ(s.KeyboardModeLog(), "") << "the first frame waited for the answers";
+  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == kPushed; })) << s.KeyboardModeLog();
+  const std::string once = std::string(kPushed) + "-";
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == once; })) << s.KeyboardModeLog();
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == once + std::string(kPushed); })) << s.KeyboardModeLog();
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+  s.Send(kEscDown);
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
+  EXPECT_EQ(s.KeyboardModeLog(), once + once);
+  EXPECT_EQ(LeftForTheShell(s), "");
+}
+
+// Answers a little late: the flags are pushed, and keys the protocol alone
+// reports work from then on (Shift alone ends the home screen's pause).
+TEST(SlowTerminal, AnswerFiftyMillisecondsLateStillPushesTheFlags) {
+  SpawnOptions options = KittyTerminal();
+  options.answer_delay = 50ms;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == kPushed; })) << s.KeyboardModeLog();
+  ASSERT_FALSE(MenuShown(s)) << "the machine was too slow to see the home screen's pause";
+  s.Send(kShiftDown);
+  s.Send(kShiftUp);
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); }, 1500ms)) << s.ScreenDump();
+  s.Send(KittyText("4"));
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
+  EXPECT_EQ(s.KeyboardModeLog(), std::string(kPushed) + "-");
+}
+
+// Keys typed before the answers are legacy keys, taken in their order: the
+// menu's choice and the first digits of the power; once the flags are
+// pushed, the next digit comes as the protocol reports it. A signal then
+// ends the program, and the flags are handed back.
+TEST(SlowTerminal, KeysTypedBeforeTheAnswersKeepTheirOrder) {
+  SpawnOptions options = KittyTerminal();
+  options.answer_delay = 300ms;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  s.Send("125");
+  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(8).find("(in Watt): 25") != std::string::npos; })) << s.ScreenDump();
+  EXPECT_EQ(s.KeyboardModeLog(), "") << "the answers came before the keys";
+  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == kPushed; })) << s.KeyboardModeLog();
+  s.Send(KittyText("0"));
+  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(8).find("(in Watt): 250") != std::string::npos; })) << s.ScreenDump();
+  s.Signal(SIGTERM);
+  ASSERT_TRUE(s.WaitExit().has_value()) << "still running\n" << s.ScreenDump();
+  EXPECT_EQ(s.KeyboardModeLog(), std::string(kPushed) + "-");
+  EXPECT_TRUE(pty::SameModes(s.ModesNow(), s.ModesBefore())) << pty::DescribeModes(s.ModesNow());
+}
+
+// The program ends while the question is still out. A normal ending waits,
+// within the ending's bound, for the answer, so that the shell never gets
+// it; a signal hands the terminal back at once, as on every signal ending.
+// Either way nothing is pushed, and the terminal gets its modes back.
+struct UnansweredEndingCase {
+  const char* name;
+  Answers answers;
+  void (*end)(Session& s);
+  bool normal;  // an ending the program chose, not a signal
+};
+std::string Name(const UnansweredEndingCase& c) { return c.name; }
+void PrintTo(const UnansweredEndingCase& c, std::ostream* out) { *out << Name(c); }
+
+class UnansweredEnding : public testing::TestWithParam<UnansweredEndingCase> {};
+
+TEST_P(UnansweredEnding, LeavesNothingForTheShell) {
+  const UnansweredEndingCase& c = GetParam();
+  SpawnOptions options;
+  options.answers = c.answers;
+  options.answer_delay = 400ms;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  const auto started = std::chrono::steady_clock::now();
+  c.end(s);
+  const auto status = s.WaitExit(3s);
+  ASSERT_TRUE(status.has_value()) << "still running\n" << s.ScreenDump();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, binary::kEndingBound + 500ms) << "the ending waited too long";
+  if (c.normal) {
+    EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
+    s.Pump(600ms);  // an answer the program did not wait for would come now
+    EXPECT_EQ(LeftForTheShell(s), "");
+  }
+  EXPECT_EQ(s.KeyboardModeLog(), "");
+  EXPECT_TRUE(pty::SameModes(s.ModesNow(), s.ModesBefore())) << pty::DescribeModes(s.ModesNow());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SlowTerminal, UnansweredEnding,
+    testing::Values(
+        UnansweredEndingCase{"KittyFour", Answers::KittyKeyboard, [](Session& s) { s.Send("4"); }, true},
+        UnansweredEndingCase{"LegacyFour", Answers::Emulator, [](Session& s) { s.Send("4"); }, true},
+        UnansweredEndingCase{"SilentFour", Answers::None, [](Session& s) { s.Send("4"); }, true},
+        UnansweredEndingCase{"KittySigterm", Answers::KittyKeyboard, [](Session& s) { s.Signal(SIGTERM); }, false},
+        UnansweredEndingCase{"KittySighup", Answers::KittyKeyboard, [](Session& s) { s.Signal(SIGHUP); }, false},
+        UnansweredEndingCase{"SilentSigint", Answers::None, [](Session& s) { s.Signal(SIGINT); }, false}),
+    CaseName<UnansweredEndingCase>);
+
+// A stop while the question is out reads the answer before the shell can:
+// nothing is left for it while stopped, and after the continue the flags
+// are pushed where the answer said the protocol is there.
+struct UnansweredStopCase {
+  const char* name;
+  Answers answers;
+  bool pushed;
+};
+std::string Name(const UnansweredStopCase& c) { return c.name; }
+void PrintTo(const UnansweredStopCase& c, std::ostream* out) { *out << Name(c); }
+
+class UnansweredStop : public testing::TestWithParam<UnansweredStopCase> {};
+
+TEST_P(UnansweredStop, ReadsTheAnswerAndContinues) {
+  const UnansweredStopCase& c = GetParam();
+  SpawnOptions options;
+  options.answers = c.answers;
+  options.answer_delay = 200ms;
+  options.foreground_job = true;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  s.Signal(SIGTSTP);
+  s.Pump(kPastProbeWait);
+  EXPECT_EQ(LeftForTheShell(s), "");
+  EXPECT_EQ(s.KeyboardModeLog(), "") << "pushed while stopped";
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
+  EXPECT_EQ(s.KeyboardModeLog(), c.pushed ? std::string(kPushed) : "");
+  s.Send(c.pushed ? KittyText("4") : "4");
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
+  EXPECT_EQ(s.KeyboardModeLog(), c.pushed ? std::string(kPushed) + "-" : "");
+  EXPECT_EQ(LeftForTheShell(s), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowTerminal, UnansweredStop,
+                         testing::Values(UnansweredStopCase{"Kitty", Answers::KittyKeyboard, true},
+                                         UnansweredStopCase{"AttributesOnly", Answers::Emulator, false},
+                                         UnansweredStopCase{"Silent", Answers::None, false}),
+                         CaseName<UnansweredStopCase>);
 
 // ---------------------------------------------------------------------------
 // Real terminals' answers, whatever their length

@@ -367,7 +367,7 @@ void Session::AnswerKeyboardQueries() {
     const std::string body = transcript_.substr(start + 2, end - start - 2);
     if (transcript_[end] == 'c' && (body.empty() || body == "0") && options_.attributes_answer &&
         AnswersAttributes()) {
-      WriteAll(master_, *options_.attributes_answer);
+      Answer(*options_.attributes_answer);
       continue;
     }
     if (transcript_[end] != 'u' || body.empty()) continue;
@@ -380,9 +380,29 @@ void Session::AnswerKeyboardQueries() {
       if (!keyboard_flags_.empty()) keyboard_flags_.pop_back();
       keyboard_log_ += "-";
     } else if (body == "?" && options_.answers == SpawnOptions::Answers::KittyKeyboard) {
-      WriteAll(master_, "\x1b[?" + std::to_string(KeyboardFlags()) + "u");
+      Answer("\x1b[?" + std::to_string(KeyboardFlags()) + "u");
     }
   }
+}
+
+void Session::Answer(std::string_view bytes) {
+  if (options_.answer_delay == 0ms) {
+    WriteAll(master_, bytes);
+    return;
+  }
+  delayed_answers_.emplace_back(Clock::now() + options_.answer_delay, std::string(bytes));
+}
+
+std::optional<std::chrono::milliseconds> Session::SendDueAnswers() {
+  const auto now = Clock::now();
+  std::size_t sent = 0;
+  while (sent < delayed_answers_.size() && delayed_answers_[sent].first <= now) {
+    WriteAll(master_, delayed_answers_[sent].second);
+    ++sent;
+  }
+  delayed_answers_.erase(delayed_answers_.begin(), delayed_answers_.begin() + static_cast<std::ptrdiff_t>(sent));
+  if (delayed_answers_.empty()) return std::nullopt;
+  return std::chrono::ceil<std::chrono::milliseconds>(delayed_answers_.front().first - now);
 }
 
 // Whether the device attributes question is answered now; notes that it is.
@@ -398,7 +418,8 @@ void Session::Pump(std::chrono::milliseconds timeout) {
   for (;;) {
     pollfd fds[2] = {{master_, POLLIN, 0}, {stdout_read_, POLLIN, 0}};
     const int count = stdout_read_ >= 0 ? 2 : 1;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (const auto answer_due = SendDueAnswers()) left = std::min(left, *answer_due);
     const int ready = ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(std::max<int64_t>(left.count(), 0)));
     bool got = false;
     if (ready > 0) {
@@ -547,7 +568,7 @@ void Session::OnOutput(const char* bytes, std::size_t length, void* user) {
   const std::string_view answer(bytes, length);
   const bool attributes = answer.starts_with("\x1b[?") && answer.ends_with('c');
   if (attributes && (session->options_.attributes_answer || !session->AnswersAttributes())) return;
-  WriteAll(session->master_, std::string_view(bytes, length));
+  session->Answer(answer);
 }
 
 PtyDevice::PtyDevice() {

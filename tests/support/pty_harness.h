@@ -61,6 +61,10 @@ struct SpawnOptions {
   // When true, only the start-up questions are answered: a terminal whose
   // later answers are lost.
   bool silent_after_start = false;
+  // How long every answer takes to come back, as over a slow remote link:
+  // it is sent by the first waiting call (Pump, WaitFor, WaitExit) after
+  // this long, in the order the questions came.
+  std::chrono::milliseconds answer_delay{0};
   // A terminal that takes in a pop of the keyboard flags late, as kitty does
   // between repaints: pop_delay after reading it, it first sends
   // before_pop (a release still encoded under the flags), then applies it.
@@ -165,6 +169,10 @@ class Session {
   static void OnOutput(const char* bytes, std::size_t length, void* user);
   void Feed(const char* bytes, std::size_t length);
   void AnswerKeyboardQueries();
+  // Sends an answer now, or after the answer delay.
+  void Answer(std::string_view bytes);
+  // Sends the delayed answers that are due; the time until the next one.
+  std::optional<std::chrono::milliseconds> SendDueAnswers();
   bool AnswersAttributes();
   void Reap(bool block);
 
@@ -187,6 +195,7 @@ class Session {
   bool attributes_answered_ = false;
   std::size_t keyboard_scanned_ = 0;  // how far AnswerKeyboardQueries has read the transcript
   std::vector<int> keyboard_flags_;
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> delayed_answers_;
   std::string keyboard_log_;
 };
 

@@ -61,6 +61,15 @@ struct KeyboardMode {
   std::atomic<bool> active{false};
 };
 KeyboardMode g_keyboard;
+// The start-up question while its answer is out, and that answer when a
+// fence read it in the program's stead.
+struct Question {
+  std::atomic<bool> out{false};
+  std::atomic<int64_t> deadline_ms{0};
+  std::atomic<bool> fenced{false};
+  std::atomic<bool> fenced_flags{false};
+};
+Question g_question;
 std::atomic<bool> g_repaint{false};
 // Counts the continues, so that a stop can tell whether one came after it.
 std::atomic<unsigned> g_continues{0};
@@ -79,7 +88,7 @@ std::atomic<bool> g_released{false};
 int g_wake_pipe[2] = {-1, -1};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
-                  std::atomic<unsigned>::is_always_lock_free,
+                  std::atomic<unsigned>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
               "signal handlers read these");
 
 // Each is noted for the main loop, which closes down (a print job handed
@@ -162,6 +171,7 @@ int64_t MonotonicMs() {
 struct FenceBytes {
   char bytes[512];
   std::size_t length = 0;
+  bool flags = false;  // the keyboard flags came before any answer
 
   void Append(std::string_view more) {
     const std::size_t room = sizeof bytes - length;
@@ -171,6 +181,7 @@ struct FenceBytes {
   }
   FenceScan Scan(uint8_t make_code) {
     const FenceScan scan = ScanFenceBytes(std::string_view(bytes, length), make_code);
+    flags = flags || scan.flags;
     // A sequence that fills the store alone is noise: it goes too.
     const std::size_t done = scan.done == 0 && length == sizeof bytes ? length : scan.done;
     std::memmove(bytes, bytes + done, length - done);
@@ -180,6 +191,15 @@ struct FenceBytes {
 };
 
 void NoteEnding(int signal_number);
+
+// The fence read the start-up question's answer (or gave up on it): the
+// program learns it from here, since the bytes never reach it.
+void NoteFencedAnswer(bool answered, bool flags) {
+  g_question.out = false;
+  if (!answered) return;
+  g_question.fenced_flags = flags;
+  g_question.fenced = true;
+}
 
 // What happened since the last look: a byte scan, the clocks, an ending.
 std::optional<FenceEvent> FenceEventNow(FencePhase phase, FenceBytes& read, uint8_t make_code,
@@ -231,6 +251,8 @@ void HandBack() {
     WriteBounded(g_terminal.screen_fd, g_terminal.leave[current].bytes, g_terminal.leave[current].length);
   }
   LeaveKeyboard();
+  // An answer to the start-up question that came already is dropped.
+  if (g_question.out.exchange(false) && g_terminal.fd >= 0) ::tcflush(g_terminal.fd, TCIFLUSH);
   // TCSANOW: waiting for the output to drain would wait for ever on a
   // terminal that is not read.
   if (g_terminal.fd >= 0 && g_terminal.raw_active.exchange(false)) {
@@ -394,14 +416,17 @@ void EnterKeyboardMode(std::string_view enter, std::string_view leave) {
 }
 
 void FenceKeyboardMode(uint8_t held_make_code, std::string_view pending) {
-  if (!g_keyboard.active || g_terminal.fd < 0 || g_terminal.screen_fd < 0) return;
+  const bool pushed = g_keyboard.active;
+  const bool asked = g_question.out;
+  if ((!pushed && !asked) || g_terminal.fd < 0 || g_terminal.screen_fd < 0) return;
   const int64_t start_ms = MonotonicMs();
   const int64_t release_end_ms = start_ms + kReleaseWaitMs;
-  const int64_t deadline_ms = start_ms + kFenceDeadlineMs;
+  int64_t deadline_ms = start_ms + kFenceDeadlineMs;
+  if (asked) deadline_ms = std::min(deadline_ms, g_question.deadline_ms.load());
   FenceBytes read;
   read.Append(pending);
-  FencePhase phase = held_make_code != 0 ? FencePhase::Release : FencePhase::Answer;
-  if (phase == FencePhase::Answer && !PopWithQuestion()) phase = FencePhase::Done;
+  FencePhase phase = pushed && held_make_code != 0 ? FencePhase::Release : FencePhase::Answer;
+  if (phase == FencePhase::Answer && pushed && !PopWithQuestion()) phase = FencePhase::Done;
   bool answered = false;
   while (phase != FencePhase::Done) {
     const std::optional<FenceEvent> event = FenceEventNow(phase, read, held_make_code, release_end_ms, deadline_ms);
@@ -417,9 +442,20 @@ void FenceKeyboardMode(uint8_t held_make_code, std::string_view pending) {
     }
     phase = next;
   }
+  if (asked) NoteFencedAnswer(answered, read.flags);
   // Popped without the answer: what waits is dropped, as a plain hand-back
   // drops it. Still pushed (a hang-up, the deadline): the hand-back pops.
   if (!answered && !g_keyboard.active) ::tcflush(g_terminal.fd, TCIFLUSH);
+}
+
+void NoteQuestionOut(bool out) {
+  if (out) g_question.deadline_ms = MonotonicMs() + kKittyProbeTimeoutMs;
+  g_question.out = out;
+}
+
+FencedAnswer TakeFencedAnswer() {
+  const bool answered = g_question.fenced.exchange(false);
+  return FencedAnswer{answered, answered && g_question.fenced_flags.load()};
 }
 
 void SetLeaveBytes(std::string_view bytes) {

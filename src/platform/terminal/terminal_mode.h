@@ -30,9 +30,24 @@ void EnterKeyboardMode(std::string_view enter, std::string_view leave);
 // is left for the shell: waits for the release of held_make_code (0: none),
 // then writes the pop with a question behind it and reads and drops every
 // byte up to the answer; pending is what the program read but did not
-// decode yet. Bounded by the fence deadline, ended early by an ending, a
-// no-op when no mode is in force. Async-signal-safe.
+// decode yet. With no mode in force but the start-up question out, reads
+// and drops up to its answer instead. Bounded by the fence deadline, ended
+// early by an ending, a no-op when there is nothing to wait for.
+// Async-signal-safe.
 void FenceKeyboardMode(uint8_t held_make_code, std::string_view pending);
+// Notes that the start-up question about the keyboard is out (true), or
+// answered or given up (false). While it is out, a hand-back drops what the
+// terminal sent, and a fence first reads up to the question's answer, at
+// most until kKittyProbeTimeoutMs after it was asked, so that the answer
+// never reaches the shell.
+void NoteQuestionOut(bool out);
+// The start-up question's answer as a fence read it, taken once: answered
+// when the device attributes came; flags when the keyboard flags came first.
+struct FencedAnswer {
+  bool answered = false;
+  bool flags = false;
+};
+FencedAnswer TakeFencedAnswer();
 // Installs the handlers: fatal signals restore the terminal and then take
 // their default action; ending signals (TERM, INT, QUIT, PIPE, HUP) are only
 // noted (PendingEnding), so that the program closes down as on every other

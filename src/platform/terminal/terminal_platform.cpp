@@ -68,11 +68,7 @@ void TerminalPlatform::Open() {
   terminal::InstallSignalHandlers();
   if (stdin_tty_) terminal::EnterRawMode(kInput);
   if (screen_fd_ >= 0) terminal::SetScreenFd(screen_fd_);
-  if (stdin_tty_ && screen_fd_ >= 0 && MayAskForKittyKeyboard(term, std::getenv("TMUX")) &&
-      ProbeKittyKeyboard()) {
-    terminal::EnterKeyboardMode(KittyKeyboardPush(), kKittyKeyboardPop);
-    key_input_.set_escape_timeout(std::nullopt);
-  }
+  if (stdin_tty_ && screen_fd_ >= 0 && MayAskForKittyKeyboard(term, std::getenv("TMUX"))) AskKittyKeyboard();
   if (screen_fd_ >= 0) {
     renderer_.SetLineFeed(terminal::LineFeedOn(screen_fd_));
     UpdateSize();
@@ -115,8 +111,9 @@ void TerminalPlatform::Wait() {
 }
 
 // The time until something can happen that is not an input byte: the next
-// tick, the next blink phase, the end of a lone Esc, the end of an idle
-// print job, or a paced repaint; -1 for none. While ticks are counted the
+// tick, the next blink phase, the end of a lone Esc, the end of the wait for
+// the start-up question's answer, the end of an idle print job, or a paced
+// repaint; -1 for none. While ticks are counted the
 // blink phase changes on the first tick after its time, so the ticks alone
 // wake the program.
 int TerminalPlatform::WaitTimeoutMs() {
@@ -134,6 +131,7 @@ int TerminalPlatform::WaitTimeoutMs() {
     consider(kBlinkHalfPeriodMs - now_ms % kBlinkHalfPeriodMs);
   }
   if (const auto deadline_ms = key_input_.DeadlineMs()) consider(*deadline_ms - now_ms);
+  if (ProbeAwaited(key_input_.probe_state())) consider(probe_deadline_ms_ - now_ms);
   if (const auto repaint_ms = repaint_pacing_.DueInMs(now_ms)) consider(*repaint_ms);
   if (const int attend_ms = printer_ ? printer_->AttendInMs() : -1; attend_ms >= 0) consider(attend_ms);
   return static_cast<int>(timeout_ms);
@@ -142,6 +140,7 @@ int TerminalPlatform::WaitTimeoutMs() {
 void TerminalPlatform::ReadInput(int timeout_ms) {
   if (WaitForInput(timeout_ms)) ReadAvailableInput();
   DeliverInput();
+  AttendProbe();
 }
 
 // Blocks until the terminal has bytes, a signal wakes the program or the
@@ -167,24 +166,33 @@ void TerminalPlatform::ReadAvailableInput() {
 
 void TerminalPlatform::DeliverInput() { key_input_.Deliver(NowMs(), hooks_, keys_); }
 
-// Asks the terminal whether it speaks the kitty keyboard protocol, waiting
-// a short while for its answers; keys typed meanwhile are kept.
-bool TerminalPlatform::ProbeKittyKeyboard() {
+// Asks the terminal whether it speaks the kitty keyboard protocol. The
+// first frame does not wait: the answers come in among the keys, which are
+// read as legacy keys meanwhile (AttendProbe).
+void TerminalPlatform::AskKittyKeyboard() {
+  terminal::NoteQuestionOut(true);
+  key_input_.set_probe_state(ProbeState::Asked);
+  probe_deadline_ms_ = NowMs() + kKittyProbeTimeoutMs;
   WriteAll(screen_fd_, kKittyKeyboardProbe);
-  const int64_t deadline_ms = NowMs() + kKittyProbeTimeoutMs;
-  std::string arrived;
-  ProbeAnswer answer;
-  for (int64_t left_ms = kKittyProbeTimeoutMs; left_ms > 0 && !answer.complete; left_ms = deadline_ms - NowMs()) {
-    pollfd input{kInput, POLLIN, 0};
-    if (::poll(&input, 1, static_cast<int>(left_ms)) <= 0) continue;
-    char bytes[256];
-    const ssize_t count = ::read(kInput, bytes, sizeof bytes);
-    if (count <= 0) break;
-    arrived.append(bytes, static_cast<std::size_t>(count));
-    answer = ReadProbeAnswer(arrived);
-  }
-  key_input_.Add(answer.typed, NowMs());
-  return answer.kitty;
+}
+
+// Steps the start-up question by an answer that a stop's fence read, and by
+// its deadline; once it is decided, the question is no longer out, and the
+// flags are pushed where the answer said the protocol is there.
+void TerminalPlatform::AttendProbe() {
+  if (probe_settled_) return;
+  ProbeState state = key_input_.probe_state();
+  const terminal::FencedAnswer fenced = terminal::TakeFencedAnswer();
+  if (fenced.flags) state = NextProbeState(state, ProbeEvent::Flags);
+  if (fenced.answered) state = NextProbeState(state, ProbeEvent::Attributes);
+  if (ProbeAwaited(state) && NowMs() >= probe_deadline_ms_) state = NextProbeState(state, ProbeEvent::DeadlineUp);
+  key_input_.set_probe_state(state);
+  if (ProbeAwaited(state)) return;
+  probe_settled_ = true;
+  terminal::NoteQuestionOut(false);
+  if (state != ProbeState::Kitty) return;
+  terminal::EnterKeyboardMode(KittyKeyboardPush(), kKittyKeyboardPop);
+  key_input_.set_escape_timeout(std::nullopt);
 }
 
 void TerminalPlatform::DeliverTicks() {
@@ -307,6 +315,8 @@ void TerminalPlatform::ExitProcess(int code) {
   }
   // The key that ended the program may still be down, its release on the way.
   key_input_.Deliver(NowMs(), nullptr, keys_);
+  // An answer decoded just now leaves nothing to wait for.
+  if (!ProbeAwaited(key_input_.probe_state())) terminal::NoteQuestionOut(false);
   terminal::FenceKeyboardMode(key_input_.held_make_code(), key_input_.undecoded());
   CloseDown();
   std::exit(code);

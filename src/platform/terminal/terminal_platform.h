@@ -69,7 +69,8 @@ class TerminalPlatform final : public Platform {
   bool WaitForInput(int timeout_ms);
   void ReadAvailableInput();
   void DeliverInput();
-  bool ProbeKittyKeyboard();
+  void AskKittyKeyboard();
+  void AttendProbe();
   void DeliverTicks();
   void AttendPrinter();
   void HandleRepaint();
@@ -103,6 +104,8 @@ class TerminalPlatform final : public Platform {
   std::unique_ptr<LptDevice> printer_;
   bool printing_whole_ = true;  // the program waited since the last byte it printed
   int64_t epoch_ms_ = 0;
+  int64_t probe_deadline_ms_ = 0;  // when an unanswered start-up question is given up
+  bool probe_settled_ = false;     // the start-up question is decided (or was never asked)
 };
 
 }  // namespace tavo

@@ -60,7 +60,9 @@ void KeyInput::Deliver(int64_t now_ms, InputHooks* hooks, KeyBuffer& keys) {
   while (!bytes_.empty()) {
     const Decoded decoded = final ? DecodeFinal(bytes_, options_) : DecodeKey(bytes_, options_);
     if (decoded.status == DecodeStatus::NeedMore) break;
-    bytes_.erase(0, std::max<std::size_t>(decoded.consumed, 1));
+    const std::size_t length = std::max<std::size_t>(decoded.consumed, 1);
+    if (!decoded.key_event) StepProbe(std::string_view(bytes_).substr(0, length));
+    bytes_.erase(0, length);
     DeliverOne(decoded, hooks, keys);
   }
 }
@@ -83,6 +85,11 @@ void KeyInput::DeliverOne(const Decoded& event, InputHooks* hooks, KeyBuffer& ke
   } else if (hooks != nullptr) {
     hooks->OnKeyStroke(event.make_code);
   }
+}
+
+// A report that answers the start-up question steps it; others are dropped.
+void KeyInput::StepProbe(std::string_view report) {
+  if (const std::optional<ProbeEvent> answer = ProbeEventOf(report)) probe_ = NextProbeState(probe_, *answer);
 }
 
 std::optional<int64_t> KeyInput::DeadlineMs() const {

@@ -12,6 +12,7 @@
 #include "pc/key_buffer.h"
 #include "console/platform.h"
 #include "platform/terminal/keys/key_decoder.h"
+#include "platform/terminal/keys/keyboard_protocol.h"
 
 namespace tavo {
 
@@ -61,9 +62,14 @@ class KeyInput {
   // yet: what the program's ending waits for and hands on.
   uint8_t held_make_code() const { return held_make_code_; }
   std::string_view undecoded() const { return bytes_; }
+  // The start-up question, stepped by its answers as they are decoded among
+  // the keys (which they never become); Legacy when none was asked.
+  ProbeState probe_state() const { return probe_; }
+  void set_probe_state(ProbeState state) { probe_ = state; }
 
  private:
   void DeliverOne(const Decoded& event, InputHooks* hooks, KeyBuffer& keys);
+  void StepProbe(std::string_view report);
 
   DecoderOptions options_;
   std::string bytes_;
@@ -71,6 +77,7 @@ class KeyInput {
   int64_t last_byte_ms_ = 0;  // when the undecoded bytes last grew
   AltEntry alt_entry_;
   uint8_t held_make_code_ = 0;
+  ProbeState probe_ = ProbeState::Legacy;
 };
 
 }  // namespace tavo

@@ -32,25 +32,26 @@ bool MayAskForKittyKeyboard(const char* term, const char* tmux) {
   return std::ranges::none_of(kLegacyTerms, [&](std::string_view legacy) { return name.starts_with(legacy); });
 }
 
-ProbeAnswer ReadProbeAnswer(std::string_view bytes) {
-  ProbeAnswer answer;
-  while (!bytes.empty()) {
-    const Decoded decoded = DecodeKey(bytes, DecoderOptions{});
-    if (decoded.status == DecodeStatus::NeedMore) {
-      answer.typed.append(bytes);  // a key still coming in, or a lone Esc
+// The flags that come after the attributes answer no question of ours.
+ProbeState NextProbeState(ProbeState state, ProbeEvent event) {
+  if (!ProbeAwaited(state)) return state;
+  switch (event) {
+    case ProbeEvent::Flags:
+      return ProbeState::Flagged;
+    case ProbeEvent::Attributes:
+      return state == ProbeState::Flagged ? ProbeState::Kitty : ProbeState::Legacy;
+    case ProbeEvent::DeadlineUp:
       break;
-    }
-    const std::string_view item = bytes.substr(0, std::max<std::size_t>(decoded.consumed, 1));
-    bytes.remove_prefix(item.size());
-    if (!decoded.key_event && IsReport(item, 'u')) {
-      answer.kitty = answer.kitty || !answer.complete;
-    } else if (!decoded.key_event && IsReport(item, 'c')) {
-      answer.complete = true;
-    } else {
-      answer.typed.append(item);
-    }
   }
-  return answer;
+  return ProbeState::Legacy;
+}
+
+bool ProbeAwaited(ProbeState state) { return state == ProbeState::Asked || state == ProbeState::Flagged; }
+
+std::optional<ProbeEvent> ProbeEventOf(std::string_view sequence) {
+  if (IsReport(sequence, 'u')) return ProbeEvent::Flags;
+  if (IsReport(sequence, 'c')) return ProbeEvent::Attributes;
+  return std::nullopt;
 }
 
 // Once the pop is out, a late release is one of the bytes up to the answer
@@ -75,7 +76,9 @@ FenceScan ScanFenceBytes(std::string_view bytes, uint8_t make_code) {
     const Decoded decoded = DecodeKey(rest, DecoderOptions{});
     if (decoded.status == DecodeStatus::NeedMore) break;
     const std::size_t length = std::max<std::size_t>(decoded.consumed, 1);
-    if (!decoded.key_event && IsReport(rest.substr(0, length), 'c')) scan.answered = true;
+    const bool report = !decoded.key_event;
+    if (report && !scan.answered && IsReport(rest.substr(0, length), 'u')) scan.flags = true;
+    if (report && IsReport(rest.substr(0, length), 'c')) scan.answered = true;
     if (decoded.key_event && decoded.action == KeyAction::Release && make_code != 0 &&
         decoded.make_code == make_code) {
       scan.released = true;

@@ -5,13 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tavo {
 
-// The longest the program waits at start-up for the terminal's answers.
-inline constexpr int kKittyProbeTimeoutMs = 100;
+// How long the answers to the start-up question are awaited, while the
+// program runs on: a terminal silent that long is taken for one without the
+// protocol, and an ending waits for them no longer than this from the
+// question.
+inline constexpr int kKittyProbeTimeoutMs = 1000;
 
 // The question: the protocol's flags, then the primary device attributes,
 // which every terminal answers, so that an answer to the first that comes
@@ -44,15 +48,19 @@ std::string KittyKeyboardPush();
 // tmux are the variables TERM and TMUX, nullptr when unset.
 bool MayAskForKittyKeyboard(const char* term, const char* tmux);
 
-// What has arrived since the question: complete once the device attributes
-// came; kitty when the flags came before them; typed is every other byte,
-// keys the user typed meanwhile, in order.
-struct ProbeAnswer {
-  bool complete = false;
-  bool kitty = false;
-  std::string typed;
-};
-ProbeAnswer ReadProbeAnswer(std::string_view bytes);
+// The start-up question, answered while the program runs: Asked until an
+// answer comes; Flagged when the flags came first and the attributes are on
+// their way; then Kitty (the flags are to be pushed) or Legacy. The
+// attributes alone mean no protocol; so does the deadline. Answers after
+// the decision change nothing.
+enum class ProbeState { Asked, Flagged, Kitty, Legacy };
+enum class ProbeEvent { Flags, Attributes, DeadlineUp };
+ProbeState NextProbeState(ProbeState state, ProbeEvent event);
+// Whether the answer is still to come.
+bool ProbeAwaited(ProbeState state);
+// Which answer a whole control sequence is: CSI ? flags u, or the device
+// attributes CSI ? ... c; nullopt for anything else.
+std::optional<ProbeEvent> ProbeEventOf(std::string_view sequence);
 
 // Handing the protocol back so that nothing the terminal encoded for the
 // program reaches the shell. Release: the key that ended the program is
@@ -72,11 +80,13 @@ FencePhase NextFencePhase(FencePhase phase, FenceEvent event);
 // What the bytes read from the terminal during the hand-back hold: done is
 // how many front bytes are whole key events or reports (the rest may be the
 // start of one); released when the key with make_code came up; answered
-// when the device attributes came.
+// when the device attributes came; flags when the keyboard flags came
+// before them (the start-up question's answer, when a fence reads it).
 struct FenceScan {
   std::size_t done = 0;
   bool released = false;
   bool answered = false;
+  bool flags = false;
 };
 FenceScan ScanFenceBytes(std::string_view bytes, uint8_t make_code);
 

@@ -1,6 +1,6 @@
 // The start-up question about the kitty keyboard protocol: which terminals
-// are asked, and how the bytes that come back are sorted into answers and
-// keys typed meanwhile.
+// are asked, how the bytes that come back among the keys are sorted into
+// answers and keys typed meanwhile, and what each answer decides.
 #include "platform/terminal/keys/keyboard_protocol.h"
 #include "support/case_name.h"
 
@@ -9,8 +9,12 @@
 #include <array>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/terminal/keys/key_decoder.h"
+#include "platform/terminal/keys/key_input.h"
 
 namespace tavo {
 namespace {
@@ -41,12 +45,47 @@ INSTANTIATE_TEST_SUITE_P(
                     AskCase{"Dumb", "dumb", nullptr, false}, AskCase{"NoTerm", nullptr, nullptr, false}),
     CaseName<AskCase>);
 
+// The bytes that come after the question, as the key input reads them: the
+// state they leave the question in, and the words they type.
+struct AfterQuestion {
+  ProbeState state;
+  std::vector<Key> words;
+};
+std::vector<Key> Words(KeyInput& input) {
+  KeyBuffer buffer;
+  input.Deliver(0, nullptr, buffer);
+  std::vector<Key> words;
+  while (buffer.Peek()) words.push_back(buffer.Take());
+  return words;
+}
+AfterQuestion ReadAfterQuestion(std::string_view bytes) {
+  KeyInput input;
+  input.set_probe_state(ProbeState::Asked);
+  input.Add(bytes, 0);
+  std::vector<Key> words = Words(input);
+  return AfterQuestion{input.probe_state(), std::move(words)};
+}
+std::vector<Key> WordsOf(std::string_view bytes) {
+  KeyInput input;
+  input.Add(bytes, 0);
+  return Words(input);
+}
+
+std::string StateName(ProbeState state) {
+  switch (state) {
+    case ProbeState::Asked: return "Asked";
+    case ProbeState::Flagged: return "Flagged";
+    case ProbeState::Kitty: return "Kitty";
+    case ProbeState::Legacy: return "Legacy";
+  }
+  return "?";
+}
+
 struct AnswerCase {
   const char* name;
   std::string bytes;
-  bool complete;
-  bool kitty;
-  std::string typed;
+  ProbeState state;
+  std::string typed;  // the bytes that type the same words on their own
 };
 std::string Name(const AnswerCase& c) { return c.name; }
 void PrintTo(const AnswerCase& c, std::ostream* out) { *out << Name(c); }
@@ -55,25 +94,74 @@ class KittyProbeAnswer : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(KittyProbeAnswer, SortsAnswersFromTypedKeys) {
   const AnswerCase& c = GetParam();
-  const ProbeAnswer answer = ReadProbeAnswer(c.bytes);
-  EXPECT_EQ(answer.complete, c.complete);
-  EXPECT_EQ(answer.kitty, c.kitty);
-  EXPECT_EQ(answer.typed, c.typed);
+  const AfterQuestion read = ReadAfterQuestion(c.bytes);
+  EXPECT_EQ(StateName(read.state), StateName(c.state));
+  EXPECT_EQ(read.words, WordsOf(c.typed));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, KittyProbeAnswer,
-    testing::Values(AnswerCase{"Nothing", "", false, false, ""},
-                    AnswerCase{"Kitty", "\x1b[?0u\x1b[?62;22c", true, true, ""},
-                    AnswerCase{"KittyWithFlagsInForce", "\x1b[?1u\x1b[?64;1;2c", true, true, ""},
-                    AnswerCase{"AttributesOnly", "\x1b[?1;2c", true, false, ""},
-                    AnswerCase{"FlagsAfterTheAttributesDoNotCount", "\x1b[?62c\x1b[?0u", true, false, ""},
-                    AnswerCase{"FlagsSoFar", "\x1b[?0u", false, true, ""},
-                    AnswerCase{"AttributesStillComing", "\x1b[?0u\x1b[?62;", false, true, "\x1b[?62;"},
-                    AnswerCase{"KeysAround", "1\x1b[?0u\x1b[A\x1b[?62c2", true, true, "1\x1b[A2"},
-                    AnswerCase{"KittyKeyTypedMeanwhile", "\x1b[?0u\x1b[97u\x1b[?62c", true, true, "\x1b[97u"},
-                    AnswerCase{"LoneEscAtTheEnd", "\x1b[?62c\x1b", true, false, "\x1b"}),
+    testing::Values(AnswerCase{"Nothing", "", ProbeState::Asked, ""},
+                    AnswerCase{"Kitty", "\x1b[?0u\x1b[?62;22c", ProbeState::Kitty, ""},
+                    AnswerCase{"KittyWithFlagsInForce", "\x1b[?1u\x1b[?64;1;2c", ProbeState::Kitty, ""},
+                    AnswerCase{"AttributesOnly", "\x1b[?1;2c", ProbeState::Legacy, ""},
+                    AnswerCase{"FlagsAfterTheAttributesDoNotCount", "\x1b[?62c\x1b[?0u", ProbeState::Legacy, ""},
+                    AnswerCase{"FlagsSoFar", "\x1b[?0u", ProbeState::Flagged, ""},
+                    AnswerCase{"AttributesStillComing", "\x1b[?0u\x1b[?62;", ProbeState::Flagged, ""},
+                    AnswerCase{"KeysAround", "1\x1b[?0u\x1b[A\x1b[?62c2", ProbeState::Kitty, "1\x1b[A2"},
+                    AnswerCase{"KittyKeyTypedMeanwhile", "\x1b[?0u\x1b[97u\x1b[?62c", ProbeState::Kitty, "\x1b[97u"},
+                    AnswerCase{"LoneEscAtTheEnd", "\x1b[?62c\x1b", ProbeState::Legacy, ""},
+                    AnswerCase{"SecondAttributesChangeNothing", "\x1b[?62c\x1b[?0u\x1b[?62c", ProbeState::Legacy, ""}),
     CaseName<AnswerCase>);
+
+// Reports that came with no question out answer nothing and type nothing.
+TEST(KittyProbeAnswer, WithoutAQuestionChangeNothing) {
+  KeyInput input;
+  input.Add("\x1b[?0u\x1b[?62;22c", 0);
+  EXPECT_EQ(Words(input), std::vector<Key>{});
+  EXPECT_EQ(StateName(input.probe_state()), "Legacy");
+}
+
+// The question, every state against every event.
+struct ProbeCase {
+  ProbeState state;
+  ProbeEvent event;
+  ProbeState next;
+};
+std::string ProbeEventName(ProbeEvent event) {
+  switch (event) {
+    case ProbeEvent::Flags: return "Flags";
+    case ProbeEvent::Attributes: return "Attributes";
+    case ProbeEvent::DeadlineUp: return "DeadlineUp";
+  }
+  return "?";
+}
+std::string Name(const ProbeCase& c) { return StateName(c.state) + "On" + ProbeEventName(c.event); }
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << Name(c); }
+
+class KittyProbe : public testing::TestWithParam<ProbeCase> {};
+
+TEST_P(KittyProbe, GoesOnTo) {
+  const ProbeCase& c = GetParam();
+  EXPECT_EQ(StateName(NextProbeState(c.state, c.event)), StateName(c.next));
+  EXPECT_EQ(ProbeAwaited(c.state), c.state == ProbeState::Asked || c.state == ProbeState::Flagged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StateByEvent, KittyProbe,
+    testing::Values(ProbeCase{ProbeState::Asked, ProbeEvent::Flags, ProbeState::Flagged},
+                    ProbeCase{ProbeState::Asked, ProbeEvent::Attributes, ProbeState::Legacy},     // no flags first
+                    ProbeCase{ProbeState::Asked, ProbeEvent::DeadlineUp, ProbeState::Legacy},     // a silent terminal
+                    ProbeCase{ProbeState::Flagged, ProbeEvent::Flags, ProbeState::Flagged},
+                    ProbeCase{ProbeState::Flagged, ProbeEvent::Attributes, ProbeState::Kitty},    // push the flags
+                    ProbeCase{ProbeState::Flagged, ProbeEvent::DeadlineUp, ProbeState::Legacy},   // half an answer
+                    ProbeCase{ProbeState::Kitty, ProbeEvent::Flags, ProbeState::Kitty},
+                    ProbeCase{ProbeState::Kitty, ProbeEvent::Attributes, ProbeState::Kitty},      // a fence's answer
+                    ProbeCase{ProbeState::Kitty, ProbeEvent::DeadlineUp, ProbeState::Kitty},
+                    ProbeCase{ProbeState::Legacy, ProbeEvent::Flags, ProbeState::Legacy},         // too late
+                    ProbeCase{ProbeState::Legacy, ProbeEvent::Attributes, ProbeState::Legacy},
+                    ProbeCase{ProbeState::Legacy, ProbeEvent::DeadlineUp, ProbeState::Legacy}),
+    CaseName<ProbeCase>);
 
 // The answers that terminals give to the two questions, as their documents
 // and sources give them. However many features a terminal lists, its answer
@@ -125,20 +213,20 @@ TEST_P(TerminalAnswers, AreReportsTakenWhole) {
   }
 }
 
-TEST_P(TerminalAnswers, CompleteTheProbeWithNothingTyped) {
+TEST_P(TerminalAnswers, DecideTheQuestionWithNothingTyped) {
   const TerminalAnswer& c = GetParam();
-  const ProbeAnswer answer = ReadProbeAnswer(c.flags + c.attributes);
-  EXPECT_TRUE(answer.complete);
-  EXPECT_EQ(answer.kitty, !c.flags.empty());
-  EXPECT_EQ(answer.typed, "");
+  const AfterQuestion read = ReadAfterQuestion(c.flags + c.attributes);
+  EXPECT_EQ(StateName(read.state), c.flags.empty() ? "Legacy" : "Kitty");
+  EXPECT_EQ(read.words, std::vector<Key>{});
 }
 
 // An answer that arrives in pieces is still coming, not typed.
 TEST_P(TerminalAnswers, ArrivingInPiecesIsStillComing) {
   const std::string& attributes = GetParam().attributes;
   for (std::size_t length = 1; length < attributes.size(); ++length) {
-    const ProbeAnswer answer = ReadProbeAnswer(attributes.substr(0, length));
-    EXPECT_FALSE(answer.complete) << length;
+    const AfterQuestion read = ReadAfterQuestion(attributes.substr(0, length));
+    EXPECT_EQ(StateName(read.state), "Asked") << length;
+    EXPECT_EQ(read.words, std::vector<Key>{}) << length;
   }
 }
 
@@ -213,6 +301,7 @@ TEST_P(KittyFenceScan, FindsTheReleaseAndTheAnswer) {
   EXPECT_EQ(scan.done, c.scan.done);
   EXPECT_EQ(scan.released, c.scan.released);
   EXPECT_EQ(scan.answered, c.scan.answered);
+  EXPECT_EQ(scan.flags, c.scan.flags);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,7 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ScanCase{"ReleaseThenAnswer", "\x1b[52;1:3u\x1b[?62;c", 0x05, {16, true, true}},
                     ScanCase{"XtermAnswer", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", 0, {35, false, true}},
                     ScanCase{"AnswerStillComing", "\x1b[52;1:3u\x1b[?64;1;2", 0x05, {9, true, false}},
-                    ScanCase{"FlagsAreNoAnswer", "\x1b[?31u", 0, {6, false, false}}),
+                    ScanCase{"FlagsAreNoAnswer", "\x1b[?31u", 0, {6, false, false, true}},
+                    ScanCase{"FlagsThenAnswer", "a\x1b[?0u\x1b[?62;c", 0, {13, false, true, true}},
+                    ScanCase{"FlagsAfterTheAnswer", "\x1b[?62;c\x1b[?0u", 0, {12, false, true, false}}),
     CaseName<ScanCase>);
 
 TEST(KittyKeyboardPush, AsksForTheFourFlags) {
