@@ -57,6 +57,14 @@ SpawnOptions KittyTerminal() {
   return options;
 }
 
+// Reads the terminal for the whole time, however often output comes.
+void PumpFor(Session& s, std::chrono::milliseconds duration) {
+  const auto end = std::chrono::steady_clock::now() + duration;
+  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+    s.Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now));
+  }
+}
+
 // Each character as a kitty terminal sends it: the key's code, then u.
 std::string KittyText(std::string_view text) {
   std::string bytes;
@@ -348,7 +356,7 @@ TEST(SilentTerminal, HomeScreenComesWithNothingStrayAndNoFlags) {
   EXPECT_EQ(s.TerminalBytes().rfind(kProbe, 0), 0u);
   EXPECT_EQ(s.KeyboardModeLog(), "") << "nothing pushed without an answer";
   // Both answers, long after the program stopped waiting for them.
-  s.Pump(kPastProbeWait);
+  PumpFor(s, kPastProbeWait);
   ASSERT_FALSE(MenuShown(s)) << "the machine was too slow to answer during the home screen's pause";
   s.Send("\x1b[?0u\x1b[?62;22c");
   ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
@@ -464,7 +472,7 @@ TEST_P(UnansweredEnding, LeavesNothingForTheShell) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, binary::kEndingBound + 500ms) << "the ending waited too long";
   if (c.normal) {
     EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
-    s.Pump(600ms);  // an answer the program did not wait for would come now
+    PumpFor(s, 600ms);  // an answer the program did not wait for would come now
     EXPECT_EQ(LeftForTheShell(s), "");
   }
   EXPECT_EQ(s.KeyboardModeLog(), "");
@@ -504,7 +512,7 @@ TEST_P(UnansweredStop, ReadsTheAnswerAndContinues) {
   Session s(options);
   ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
   s.Signal(SIGTSTP);
-  s.Pump(kPastProbeWait);
+  PumpFor(s, kPastProbeWait);
   EXPECT_EQ(LeftForTheShell(s), "");
   EXPECT_EQ(s.KeyboardModeLog(), "") << "pushed while stopped";
   s.Signal(SIGCONT);
