@@ -443,6 +443,20 @@ TEST(SlowTerminal, KeysTypedBeforeTheAnswersKeepTheirOrder) {
   EXPECT_TRUE(pty::SameModes(s.ModesNow(), s.ModesBefore())) << pty::DescribeModes(s.ModesNow());
 }
 
+// A lone Esc typed just after the terminal answered comes before the push
+// took effect: a legacy Esc, which its timeout still ends, so that it ends
+// the home screen's pause and then the program.
+TEST(SlowTerminal, LoneEscJustAfterTheAnswerStillActs) {
+  SpawnOptions options = KittyTerminal();
+  options.attributes_answer = "\x1b[?62;c\x1b";  // the answer and the key in one read
+  options.silent_after_start = true;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  EXPECT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == std::string(kPushed) + "-"; }, 1500ms))
+      << "the Esc waited for another key\n" << s.KeyboardModeLog() << "\n" << s.ScreenDump();
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
+}
+
 // The program ends while the question is still out. A normal ending waits,
 // within the ending's bound, for the answer, so that the shell never gets
 // it; a signal hands the terminal back at once, as on every signal ending.

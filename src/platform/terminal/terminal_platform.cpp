@@ -180,6 +180,12 @@ void TerminalPlatform::AskKittyKeyboard() {
 // its deadline; once it is decided, the question is no longer out, and the
 // flags are pushed where the answer said the protocol is there.
 void TerminalPlatform::AttendProbe() {
+  // Bytes that came before the push are legacy keys: a lone Esc among them
+  // still ends by its timeout; none is needed once they are decoded.
+  if (escape_timeout_ending_ && key_input_.undecoded().empty()) {
+    key_input_.set_escape_timeout(std::nullopt);
+    escape_timeout_ending_ = false;
+  }
   if (probe_settled_) return;
   ProbeState state = key_input_.probe_state();
   const terminal::FencedAnswer fenced = terminal::TakeFencedAnswer();
@@ -192,7 +198,8 @@ void TerminalPlatform::AttendProbe() {
   terminal::NoteQuestionOut(false);
   if (state != ProbeState::Kitty) return;
   terminal::EnterKeyboardMode(KittyKeyboardPush(), kKittyKeyboardPop);
-  key_input_.set_escape_timeout(std::nullopt);
+  escape_timeout_ending_ = true;
+  AttendProbe();
 }
 
 void TerminalPlatform::DeliverTicks() {

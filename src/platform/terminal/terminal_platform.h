@@ -106,6 +106,7 @@ class TerminalPlatform final : public Platform {
   int64_t epoch_ms_ = 0;
   int64_t probe_deadline_ms_ = 0;  // when an unanswered start-up question is given up
   bool probe_settled_ = false;     // the start-up question is decided (or was never asked)
+  bool escape_timeout_ending_ = false;  // pushed: the Esc timeout goes once the legacy bytes are read
 };
 
 }  // namespace tavo
