@@ -59,8 +59,8 @@ SpawnOptions KittyTerminal() {
 
 // Reads the terminal for the whole time, however often output comes.
 void PumpFor(Session& s, std::chrono::milliseconds duration) {
-  const auto end = std::chrono::steady_clock::now() + duration;
-  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+  const auto end = tavo::MonotonicClock::now() + duration;
+  for (auto now = tavo::MonotonicClock::now(); now < end; now = tavo::MonotonicClock::now()) {
     s.Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now));
   }
 }
@@ -479,11 +479,11 @@ TEST_P(UnansweredEnding, LeavesNothingForTheShell) {
   options.answer_delay = 400ms;
   Session s(options);
   ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
-  const auto started = std::chrono::steady_clock::now();
+  const auto started = tavo::MonotonicClock::now();
   c.end(s);
   const auto status = s.WaitExit(3s);
   ASSERT_TRUE(status.has_value()) << "still running\n" << s.ScreenDump();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, binary::kEndingBound + 500ms) << "the ending waited too long";
+  EXPECT_LT(tavo::MonotonicClock::now() - started, binary::kEndingBound + 500ms) << "the ending waited too long";
   if (c.normal) {
     EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
     PumpFor(s, 600ms);  // an answer the program did not wait for would come now

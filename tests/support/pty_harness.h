@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "pc/monotonic_clock.h"
+
 namespace tavo::pty {
 
 using namespace std::chrono_literals;
@@ -195,7 +197,7 @@ class Session {
   bool attributes_answered_ = false;
   std::size_t keyboard_scanned_ = 0;  // how far AnswerKeyboardQueries has read the transcript
   std::vector<int> keyboard_flags_;
-  std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> delayed_answers_;
+  std::vector<std::pair<tavo::MonotonicClock::time_point, std::string>> delayed_answers_;
   std::string keyboard_log_;
 };
 

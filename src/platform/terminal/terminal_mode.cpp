@@ -176,6 +176,7 @@ struct FenceBytes {
   void Append(std::string_view more) {
     const std::size_t room = sizeof bytes - length;
     const std::size_t taken = std::min(room, more.size());
+    if (taken == 0) return;  // an empty view may have no data to copy from
     std::memcpy(bytes + length, more.data(), taken);
     length += taken;
   }
