@@ -16,9 +16,9 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +33,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
 
 #include "bench_support.h"
 #include "console/platform.h"
@@ -58,14 +57,14 @@ constexpr std::string_view kCreditBoxLast = "Borvento - LUSERA";  // the home sc
 constexpr std::string_view kFirstPrompt = "Inserisci la potenza";
 constexpr auto kIdleTime = 10s;
 constexpr auto kTimeout = 20s;
-constexpr int kStarts = 20;       // starts of each kind, interleaved
-constexpr int kKeyRounds = 3;     // rounds of key presses, the floor's and the program's interleaved
+constexpr int kStarts = 20;    // starts of each kind, interleaved
+constexpr int kKeyRounds = 3;  // rounds of key presses, the floor's and the program's interleaved
 constexpr int kKeysPerRound = 40;
 
 // The goals, as ratios to the floor measured beside each figure.
-constexpr double kStartUpGoalRatio = 1.3;   // of sh writing a marker
+constexpr double kStartUpGoalRatio = 1.3;      // of sh writing a marker
 constexpr double kKeyToFrameGoalRatio = 1.25;  // of a raw-mode cat's echo
-constexpr double kWakeupGoalRatio = 1.05;   // of the wake-ups the ticks or the blinking need
+constexpr double kWakeupGoalRatio = 1.05;      // of the wake-ups the ticks or the blinking need
 constexpr double kPeakRssGoalKb = 3.5 * 1024;
 
 // A session of the program being measured.
@@ -104,7 +103,6 @@ void Settle(pty::Session& session) {
     session.Pump(300ms);
   }
 }
-
 
 // What the kernel has counted for a process, summed over its threads.
 struct ProcessCounters {
@@ -196,9 +194,7 @@ pty::SpawnOptions SpawnFor(IdlePlace place, const std::string& printer_path) {
 }
 
 // kB of the process's peak resident set (VmHWM).
-uint64_t PeakRssKb(pid_t pid) {
-  return StatusField(ReadFile("/proc/" + std::to_string(pid) + "/status"), "VmHWM:");
-}
+uint64_t PeakRssKb(pid_t pid) { return StatusField(ReadFile("/proc/" + std::to_string(pid) + "/status"), "VmHWM:"); }
 
 struct IdleFigures {
   uint64_t wakeups = 0;
@@ -255,14 +251,13 @@ void DeclareIdleTable() {
 
 void AddIdleRow(std::string_view where, const IdleFigures& figures, std::optional<double> floor) {
   const double seconds = std::chrono::duration<double>(kIdleTime).count();
-  bench::AddRow(kIdleTable, {std::string(where), std::to_string(figures.wakeups),
-                             floor ? bench::Fixed(*floor, 1) : "-",
-                             bench::Fixed(static_cast<double>(figures.wakeups) / seconds, 1),
-                             bench::Fixed(figures.cpu_ms, 3), bench::Fixed(figures.cpu_ms / 10.0 / seconds, 4),
-                             std::to_string(figures.bytes_out)});
-  std::printf("%s: %llu wake-ups, %.3f ms CPU = %.4f %% over %.0f s, %zu bytes written\n",
-              std::string(where).c_str(), static_cast<unsigned long long>(figures.wakeups), figures.cpu_ms,
-              figures.cpu_ms / 10.0 / seconds, seconds, figures.bytes_out);
+  bench::AddRow(kIdleTable,
+                {std::string(where), std::to_string(figures.wakeups), floor ? bench::Fixed(*floor, 1) : "-",
+                 bench::Fixed(static_cast<double>(figures.wakeups) / seconds, 1), bench::Fixed(figures.cpu_ms, 3),
+                 bench::Fixed(figures.cpu_ms / 10.0 / seconds, 4), std::to_string(figures.bytes_out)});
+  std::printf("%s: %llu wake-ups, %.3f ms CPU = %.4f %% over %.0f s, %zu bytes written\n", std::string(where).c_str(),
+              static_cast<unsigned long long>(figures.wakeups), figures.cpu_ms, figures.cpu_ms / 10.0 / seconds,
+              seconds, figures.bytes_out);
 }
 
 // The menu's CPU time over the wait, for the busy loop's ratio; < 0 until measured.
@@ -314,11 +309,11 @@ void BusyPollingWait(benchmark::State& state) {
     AddIdleRow("busy polling loop (naive port, at the menu)", figures, std::nullopt);
     // schedstat counts nanoseconds: a menu at 0 used less than one.
     const std::string ratio =
-        g_menu_cpu_ms < 0  ? "the menu was not measured in this run"
+        g_menu_cpu_ms < 0   ? "the menu was not measured in this run"
         : g_menu_cpu_ms > 0 ? bench::Fixed(figures.cpu_ms / g_menu_cpu_ms, 0) + " times the CPU of the program's menu"
                             : "against no measurable CPU at the program's menu (under 1 ns in 10 s)";
-    bench::AddNote(kIdleTable, "The busy polling loop used " + bench::Fixed(figures.cpu_ms, 0) + " ms of CPU in 10 s, " +
-                                   ratio + ".");
+    bench::AddNote(kIdleTable, "The busy polling loop used " + bench::Fixed(figures.cpu_ms, 0) +
+                                   " ms of CPU in 10 s, " + ratio + ".");
   }
 }
 BENCHMARK(BusyPollingWait)->Iterations(1)->Unit(benchmark::kSecond);
@@ -450,8 +445,8 @@ void KeyToFrame(benchmark::State& state) {
   state.counters["cat_median_ms"] = Median(cat_ms);
   AddLatencyRow("key to frame at the line input", program_ms);
   AddLatencyRow("floor: raw-mode cat echoing the key", cat_ms);
-  bench::AddFigure(Figure{"key to frame at the line input (median)", Median(program_ms), 3, "ms",
-                          "raw-mode cat's echo", Median(cat_ms), Goal{Goal::Kind::RatioAtMost, kKeyToFrameGoalRatio}});
+  bench::AddFigure(Figure{"key to frame at the line input (median)", Median(program_ms), 3, "ms", "raw-mode cat's echo",
+                          Median(cat_ms), Goal{Goal::Kind::RatioAtMost, kKeyToFrameGoalRatio}});
 }
 BENCHMARK(KeyToFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -551,12 +546,11 @@ std::optional<std::string> WrittenBytes(const std::string& line) {
 }
 
 std::optional<pid_t> ChildOf(pid_t parent) {
-  const std::string children = ReadFile("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
-                                        "/children");
+  const std::string children =
+      ReadFile("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
   if (children.empty()) return std::nullopt;
   return static_cast<pid_t>(std::strtol(children.c_str(), nullptr, 10));
 }
-
 
 void FirstFrameWrites(benchmark::State& state) {
   const std::string strace = StracePath();
@@ -573,8 +567,8 @@ void FirstFrameWrites(benchmark::State& state) {
     {
       pty::SpawnOptions options;
       options.binary = strace;
-      options.arguments = {"-f", "-e", "trace=write", "-e", "signal=none", "-xx", "-s", "1000000", "-o", trace_path,
-                           bench::ProgramPath()};
+      options.arguments = {"-f", "-e",      "trace=write", "-e",       "signal=none",       "-xx",
+                           "-s", "1000000", "-o",          trace_path, bench::ProgramPath()};
       pty::Session child(options);
       if (!child.Start() || !ReadUntil(child, kCreditBoxLast) ||
           !ReadUntil(child, kFrameEnd, child.TerminalBytes().find(kCreditBoxLast))) {
@@ -622,5 +616,3 @@ BENCHMARK(FirstFrameWrites)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavo
-
-

@@ -1,8 +1,8 @@
 #include "performance_doc.h"
 
+#include <sys/utsname.h>
 #include <cstdio>
 #include <fstream>
-#include <sys/utsname.h>
 
 #include <utility>
 
@@ -74,7 +74,9 @@ std::vector<std::string> FigureRow(const Figure& figure) {
           has_floor ? figure.floor_name + ": " + WithUnit(figure.floor, figure.decimals, figure.unit) : "-",
           has_floor && figure.floor > 0 ? Fixed(figure.value / figure.floor, 2) : "-",
           GoalText(figure),
-          figure.goal.kind == Goal::Kind::None ? "" : past ? "**PAST GOAL**" : "met"};
+          figure.goal.kind == Goal::Kind::None ? ""
+          : past                               ? "**PAST GOAL**"
+                                               : "met"};
 }
 
 constexpr const char* kFiguresTitle = "Every figure beside its floor";

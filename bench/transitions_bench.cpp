@@ -173,15 +173,16 @@ std::vector<Cost> NcursesCosts(const std::vector<Screen>& screens) {
   {
     std::ofstream out(base + "/screens", std::ios::binary);
     for (const Screen& screen : screens) {
-      out.put(static_cast<char>(screen.name.size())).write(screen.name.data(), static_cast<std::streamsize>(screen.name.size()));
+      out.put(static_cast<char>(screen.name.size()))
+          .write(screen.name.data(), static_cast<std::streamsize>(screen.name.size()));
       out.write(reinterpret_cast<const char*>(screen.page.data()), kPageBytes);
       out.put(static_cast<char>(screen.cursor_row)).put(static_cast<char>(screen.cursor_column));
       out.put(static_cast<char>(screen.shape != CursorShape::Hidden));
     }
   }
   const std::string command = "TERM=xterm-256color LINES=25 COLUMNS=80 " + strace +
-                              " -qq -e trace=write -e signal=none -s 0 -o " + base + "/trace " +
-                              TAVO_NCURSES_SCREENS + " " + base + "/screens > " + base + "/out 2>/dev/null";
+                              " -qq -e trace=write -e signal=none -s 0 -o " + base + "/trace " + TAVO_NCURSES_SCREENS +
+                              " " + base + "/screens > " + base + "/out 2>/dev/null";
   const int status = std::system(command.c_str());
   std::istringstream trace(bench::ReadFile(base + "/trace"));
   std::system(("rm -rf " + base).c_str());
@@ -246,8 +247,8 @@ void FrameBytesAgainstNcurses(benchmark::State& state) {
   std::size_t worst = screens.size();
   std::printf("%-24s %12s %8s %14s %8s\n", "screen change", "ours bytes", "writes", "ncurses bytes", "writes");
   for (std::size_t i = 0; i < screens.size(); ++i) {
-    std::printf("%-24s %12zu %8d %14zu %8d\n", screens[i].name.c_str(), ours[i].bytes, ours[i].writes,
-                theirs[i].bytes, theirs[i].writes);
+    std::printf("%-24s %12zu %8d %14zu %8d\n", screens[i].name.c_str(), ours[i].bytes, ours[i].writes, theirs[i].bytes,
+                theirs[i].writes);
     bench::AddRow("frames", {screens[i].name, std::to_string(ours[i].bytes), std::to_string(ours[i].writes),
                              std::to_string(theirs[i].bytes), std::to_string(theirs[i].writes),
                              Ratio(ours[i].bytes, theirs[i].bytes), GoalMark(ours[i].bytes, theirs[i].bytes)});

@@ -18,7 +18,7 @@
 namespace {
 
 struct Layer {
-  std::string_view folder;  // a file's folder below src/ ("" for src/ itself)
+  std::string_view folder;                      // a file's folder below src/ ("" for src/ itself)
   std::array<std::string_view, 6> may_include;  // path prefixes; empty ones unused
 };
 
@@ -27,17 +27,17 @@ constexpr std::string_view kPlatformInterface = "console/platform.h";
 
 // From the top down; a folder not listed may include nothing of ours.
 constexpr auto kLayers = std::to_array<Layer>({
-    {"", {"cli/", "app/", "platform/terminal/"}},                // the entry point
-    {"cli", {"cli/", "tavo_version.h"}},                          // the command line
-    {"app", {"app/", "console/", "pc/"}},                         // the flow
-    {"console", {"console/", "pc/"}},                             // the services
-    {"platform/terminal",                                         // the Linux side's top
+    {"", {"cli/", "app/", "platform/terminal/"}},  // the entry point
+    {"cli", {"cli/", "tavo_version.h"}},           // the command line
+    {"app", {"app/", "console/", "pc/"}},          // the flow
+    {"console", {"console/", "pc/"}},              // the services
+    {"platform/terminal",                          // the Linux side's top
      {"platform/terminal/", kPlatformInterface, "pc/"}},
     {"platform/terminal/screen", {"platform/terminal/screen/", kPlatformInterface, "pc/"}},
     {"platform/terminal/keys", {"platform/terminal/keys/", kPlatformInterface, "pc/"}},
     {"platform/terminal/printer", {"platform/terminal/printer/", kPlatformInterface, "pc/"}},
     {"platform/sim", {"platform/sim/", kPlatformInterface, "pc/"}},  // the test machine
-    {"pc", {"pc/"}},                                              // the PC's facts
+    {"pc", {"pc/"}},                                                 // the PC's facts
 });
 
 // Whether a file in `folder` (below src/) may include `path`.
@@ -104,8 +104,7 @@ TEST_P(IncludeAllowedTest, FollowsTheLayers) {
   EXPECT_EQ(IncludeAllowed(c.folder, c.path), c.allowed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layers, IncludeAllowedTest, testing::ValuesIn(kIncludeCases),
-                         tavo::CaseName<IncludeCase>);
+INSTANTIATE_TEST_SUITE_P(Layers, IncludeAllowedTest, testing::ValuesIn(kIncludeCases), tavo::CaseName<IncludeCase>);
 
 // Every quoted include of every file under src/ that breaks the layers.
 std::vector<std::string> Violations(const std::filesystem::path& src) {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/cp437.h"
 #include "console/platform.h"
+#include "pc/cp437.h"
 
 namespace {
 

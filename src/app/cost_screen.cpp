@@ -14,7 +14,9 @@ constexpr float kLirePerKilowattHour = 251;
 
 // Both prompts are 60 characters wide, so both numbers start in column 65.
 constexpr std::string_view kWattsPrompt = "Inserisci la potenza di un apparecchio elettrico (in Watt): ";
-constexpr std::string_view kHoursPrompt = "Inserisci il tempo di utilizzo (in ore)" "                   : ";
+constexpr std::string_view kHoursPrompt =
+    "Inserisci il tempo di utilizzo (in ore)"
+    "                   : ";
 static_assert(kWattsPrompt.size() == 60 && kHoursPrompt.size() == 60);
 
 // No "? " after the prompt, and the cursor stays after the typed number.

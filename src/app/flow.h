@@ -101,8 +101,7 @@ class Flow {
   void Notice(int row, int column, std::string_view text);
   // Lines of a box, one print statement each, from (row, column) down, each
   // after its own cursor move and colours.
-  void BoxLines(int row, int column, int foreground, int background,
-                std::initializer_list<std::string_view> lines);
+  void BoxLines(int row, int column, int foreground, int background, std::initializer_list<std::string_view> lines);
 
   Console& con;
 };

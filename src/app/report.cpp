@@ -18,9 +18,9 @@ constexpr float kSecondsPerDay = 86400;
 Label Flow::PrintPrompt() {
   con.MoveCursor(20, 1);
   con.SetColor(pc::LightCyan, pc::Red);
-  con.Print({{"Sei pronto per iniziare la stampa?" + Repeat(3, ' ') + "Inserisci la carta e premi INVIO" +
-                  Repeat(8, ' '),
-              EndOfLine}});
+  con.Print(
+      {{"Sei pronto per iniziare la stampa?" + Repeat(3, ' ') + "Inserisci la carta e premi INVIO" + Repeat(8, ' '),
+        EndOfLine}});
   con.ArmErrorHandler(IdOf(Label::PrinterFailure));
   return Label::PrintKeyLoop;
 }

@@ -148,17 +148,11 @@ std::optional<int> HandleOptions(int argc, const char* const* argv, int (*check_
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const OptionDecision decision = DecideOptions(arguments);
   switch (decision.action) {
-    case OptionAction::Run:
-      return std::nullopt;
-    case OptionAction::Help:
-      return WriteOut(UsageText()) ? 0 : kExitWriteFailed;
-    case OptionAction::Version:
-      return WriteOut(VersionText()) ? 0 : kExitWriteFailed;
-    case OptionAction::CheckPrinter:
-      return check_printer();
-    case OptionAction::Refuse:
-      std::fputs(RefusalText(decision.refused).c_str(), stderr);
-      return kExitUsage;
+    case OptionAction::Run: return std::nullopt;
+    case OptionAction::Help: return WriteOut(UsageText()) ? 0 : kExitWriteFailed;
+    case OptionAction::Version: return WriteOut(VersionText()) ? 0 : kExitWriteFailed;
+    case OptionAction::CheckPrinter: return check_printer();
+    case OptionAction::Refuse: std::fputs(RefusalText(decision.refused).c_str(), stderr); return kExitUsage;
   }
   return kExitUsage;
 }

@@ -11,16 +11,16 @@
 namespace tavo {
 
 // Exit statuses of the command line itself.
-inline constexpr int kExitUsage = 2;         // an argument that is not an option
-inline constexpr int kExitWriteFailed = 1;   // the answer could not be written
-inline constexpr int kExitNoTerminal = 1;    // TERM names no terminal that shows the screen
+inline constexpr int kExitUsage = 2;        // an argument that is not an option
+inline constexpr int kExitWriteFailed = 1;  // the answer could not be written
+inline constexpr int kExitNoTerminal = 1;   // TERM names no terminal that shows the screen
 
 enum class OptionAction {
-  Run,      // no argument: the program starts
-  Help,     // --help or -h
-  Version,  // --version or -V
+  Run,           // no argument: the program starts
+  Help,          // --help or -h
+  Version,       // --version or -V
   CheckPrinter,  // --check-printer
-  Refuse,   // anything else
+  Refuse,        // anything else
 };
 
 // What the command line asks for, and the first argument refused.

@@ -46,8 +46,8 @@ void Console::PrintToPrinter(std::initializer_list<Item> items) {
 
 void Console::PrintItems(std::initializer_list<Item> items) {
   for (const Item& item : items) {
-    OutputChannel& channel = printer_.selected() ? static_cast<OutputChannel&>(printer_)
-                                                 : static_cast<OutputChannel&>(screen_channel_);
+    OutputChannel& channel =
+        printer_.selected() ? static_cast<OutputChannel&>(printer_) : static_cast<OutputChannel&>(screen_channel_);
     PrintItemOn(channel, item.value, item.separator);
   }
 }

@@ -4,10 +4,10 @@
 #include <array>
 
 #include "console/keyboard.h"
-#include "pc/pc_keys.h"
 #include "console/printer.h"
 #include "console/runtime_error.h"
 #include "console/text_screen.h"
+#include "pc/pc_keys.h"
 
 namespace tavo {
 namespace {
@@ -69,13 +69,9 @@ void ReturnFromTimerHandler(TimerTrap& trap) {
   if (trap.occurred) trap.pending = true;
 }
 
-bool IsTrapped(uint16_t number, bool armed, bool handling) {
-  return number <= 255 && armed && !handling;
-}
+bool IsTrapped(uint16_t number, bool armed, bool handling) { return number <= 255 && armed && !handling; }
 
-bool MayDeliver(bool pending, bool handling_error, bool ending) {
-  return pending && !handling_error && !ending;
-}
+bool MayDeliver(bool pending, bool handling_error, bool ending) { return pending && !handling_error && !ending; }
 
 Events::Events(Platform& platform, Keyboard& keyboard, TextScreen& screen, PrinterChannel& printer)
     : platform_(platform), keyboard_(keyboard), screen_(screen), printer_(printer) {}

@@ -43,8 +43,8 @@ struct ErrorTrap {
 };
 
 // Pure transitions of the timer trap, each as the operation of that name.
-bool TickTimer(TimerTrap& trap);              // one tick of the tick source; true when it fired
-void PollTimer(TimerTrap& trap);              // the timer poller of EventCheck
+bool TickTimer(TimerTrap& trap);  // one tick of the tick source; true when it fired
+void PollTimer(TimerTrap& trap);  // the timer poller of EventCheck
 void EnableTimer(TimerTrap& trap);
 void DisableTimer(TimerTrap& trap);
 void SetTimer(TimerTrap& trap, uint32_t interval);
@@ -110,8 +110,8 @@ class Events final : public InputHooks {
   std::function<void()> handler_;
   int subroutines_running_ = 0;
   bool poll_requested_ = false;
-  bool pause_key_ = false;      // Ctrl+NumLock seen since the last check
-  bool echo_toggles_ = false;   // Ctrl+PrtSc seen an odd number of times
+  bool pause_key_ = false;     // Ctrl+NumLock seen since the last check
+  bool echo_toggles_ = false;  // Ctrl+PrtSc seen an odd number of times
   bool paused_ = false;
   bool echo_ = false;
   bool ending_ = false;

@@ -14,22 +14,22 @@ struct ScanRange {
   uint8_t first, last;
 };
 constexpr std::array kReturnedScans = {
-    ScanRange{3, 3},        // Ctrl+2
-    ScanRange{15, 15},      // Shift+Tab
-    ScanRange{16, 25},      // Alt+Q .. Alt+P
-    ScanRange{30, 38},      // Alt+A .. Alt+L
-    ScanRange{44, 50},      // Alt+Z .. Alt+M
-    ScanRange{59, 68},      // F1 .. F10
-    ScanRange{71, 73},      // Home, Up, PgUp
-    ScanRange{75, 75},      // Left
-    ScanRange{77, 77},      // Right
-    ScanRange{79, 83},      // End, Down, PgDn, Ins, Del
-    ScanRange{84, 113},     // Shift/Ctrl/Alt+F1 .. F10
-    ScanRange{114, 114},    // Ctrl+PrtSc
-    ScanRange{115, 119},    // Ctrl+Left, Right, End, PgDn, Home
-    ScanRange{120, 131},    // Alt+1 .. Alt+0, Alt+-, Alt+=
-    ScanRange{132, 132},    // Ctrl+PgUp
-    ScanRange{133, 140},    // F11, F12 and their Shift/Ctrl/Alt forms
+    ScanRange{3, 3},      // Ctrl+2
+    ScanRange{15, 15},    // Shift+Tab
+    ScanRange{16, 25},    // Alt+Q .. Alt+P
+    ScanRange{30, 38},    // Alt+A .. Alt+L
+    ScanRange{44, 50},    // Alt+Z .. Alt+M
+    ScanRange{59, 68},    // F1 .. F10
+    ScanRange{71, 73},    // Home, Up, PgUp
+    ScanRange{75, 75},    // Left
+    ScanRange{77, 77},    // Right
+    ScanRange{79, 83},    // End, Down, PgDn, Ins, Del
+    ScanRange{84, 113},   // Shift/Ctrl/Alt+F1 .. F10
+    ScanRange{114, 114},  // Ctrl+PrtSc
+    ScanRange{115, 119},  // Ctrl+Left, Right, End, PgDn, Home
+    ScanRange{120, 131},  // Alt+1 .. Alt+0, Alt+-, Alt+=
+    ScanRange{132, 132},  // Ctrl+PgUp
+    ScanRange{133, 140},  // F11, F12 and their Shift/Ctrl/Alt forms
 };
 
 bool IsReturnedScan(uint8_t scan) {
@@ -64,8 +64,7 @@ std::string KeyStringOf(Key key) {
 }
 
 std::string DateTextOf(const DateTime& now) {
-  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year / 100) +
-         TwoDigits(now.year);
+  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year / 100) + TwoDigits(now.year);
 }
 
 std::string TimeTextOf(const DateTime& now) {

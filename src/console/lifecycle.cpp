@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/cp437.h"
 #include "console/events.h"
 #include "console/keyboard.h"
 #include "console/messages.h"
 #include "console/printer.h"
 #include "console/text_screen.h"
+#include "pc/cp437.h"
 
 namespace tavo {
 namespace {

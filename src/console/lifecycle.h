@@ -36,8 +36,7 @@ int ExitStatusOf(uint16_t current_error);
 
 class Lifecycle {
  public:
-  Lifecycle(Platform& platform, TextScreen& screen, Keyboard& keyboard, Events& events,
-            PrinterChannel& printer)
+  Lifecycle(Platform& platform, TextScreen& screen, Keyboard& keyboard, Events& events, PrinterChannel& printer)
       : platform_(platform), screen_(screen), keyboard_(keyboard), events_(events), printer_(printer) {}
 
   // Everything before the first label runs. May report error 7.

@@ -31,8 +31,25 @@ static_assert(kKeyLabels.size() == kScreenColumns);
 
 // What a key does to the line.
 enum class Edit : uint8_t {
-  Ignore, Refuse, Character, Enter, LineFeed, Backspace, Delete, Left, Right, Home, End,
-  WordLeft, WordRight, DeleteToEnd, Clear, Insert, Tab, Labels, Interrupt,
+  Ignore,
+  Refuse,
+  Character,
+  Enter,
+  LineFeed,
+  Backspace,
+  Delete,
+  Left,
+  Right,
+  Home,
+  End,
+  WordLeft,
+  WordRight,
+  DeleteToEnd,
+  Clear,
+  Insert,
+  Tab,
+  Labels,
+  Interrupt,
 };
 constexpr std::size_t kEditCount = static_cast<std::size_t>(Edit::Interrupt) + 1;  // Interrupt stands last
 
@@ -120,17 +137,19 @@ Edit EditOf(Key key) {
 
 // Words for Ctrl+Left and Ctrl+Right: ASCII letters and digits only, so
 // accented letters separate words.
-bool IsWordCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool IsWordCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // One line being edited: its text, cursor and insert mode, and where it stands on screen.
 class LineEditor {
  public:
-  LineEditor(TextScreen& screen, Keyboard& keyboard, Lifecycle& lifecycle, bool& labels_shown,
-             bool shown_on_screen)
-      : screen_(screen), keyboard_(keyboard), lifecycle_(lifecycle), labels_shown_(labels_shown),
-        live_(shown_on_screen), start_row_(screen.row()), start_column_(screen.column_counter()) {}
+  LineEditor(TextScreen& screen, Keyboard& keyboard, Lifecycle& lifecycle, bool& labels_shown, bool shown_on_screen)
+      : screen_(screen),
+        keyboard_(keyboard),
+        lifecycle_(lifecycle),
+        labels_shown_(labels_shown),
+        live_(shown_on_screen),
+        start_row_(screen.row()),
+        start_column_(screen.column_counter()) {}
 
   // Handles keys until Enter, then writes the finished line once more.
   EditedLine Run();
@@ -322,8 +341,7 @@ void LineEditor::Interrupt() {
 // Enters text at the cursor as the mode says; a text that would make the
 // line too long is refused whole, with one beep.
 void LineEditor::Put(std::string_view text) {
-  const std::size_t length =
-      insert_ ? line_.size() + text.size() : std::max(line_.size(), cursor_ + text.size());
+  const std::size_t length = insert_ ? line_.size() + text.size() : std::max(line_.size(), cursor_ + text.size());
   if (length > kMaxLineLength) {
     screen_.Beep();
     return;

@@ -43,12 +43,11 @@ constexpr auto kMessages = std::to_array<Message>({
     // its texts stay with the rest of the start-up failures.
     Message{0x9800, "E' necessaria una versione DOS 2.10 o successiva"_cp437},
     Message{0x9801, "Errore durante l'inizializzazione dell'esecuzione"_cp437},
-    Message{0x9802, "Memoria esaurita"_cp437},
-    Message{0x9803, "Errore nella zona memoria di DOS"_cp437},
+    Message{0x9802, "Memoria esaurita"_cp437}, Message{0x9803, "Errore nella zona memoria di DOS"_cp437},
     Message{0x9804, "Spazio memoria a distanza alterato"_cp437},
-    Message{kStackOverflow, "R6000\r\n- overflow dello stack\r\n"_cp437},               // stack overflow
-    Message{kNoFloatingPoint, "R6002\r\n- virgola mobile non caricata\r\n"_cp437},      // no floating point
-    Message{kFatalPrefix, "\r\nerrore durante l'esecuzione "_cp437},                    // before a fatal error
+    Message{kStackOverflow, "R6000\r\n- overflow dello stack\r\n"_cp437},           // stack overflow
+    Message{kNoFloatingPoint, "R6002\r\n- virgola mobile non caricata\r\n"_cp437},  // no floating point
+    Message{kFatalPrefix, "\r\nerrore durante l'esecuzione "_cp437},                // before a fatal error
 });
 
 // Codes rise from row to row, so none stands twice.
@@ -69,8 +68,6 @@ std::optional<std::string_view> FindMessage(uint16_t code) {
   return std::nullopt;
 }
 
-std::string_view MessageText(uint16_t code) {
-  return FindMessage(code).value_or(*FindMessage(kNoTextError));
-}
+std::string_view MessageText(uint16_t code) { return FindMessage(code).value_or(*FindMessage(kNoTextError)); }
 
 }  // namespace tavo

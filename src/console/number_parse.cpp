@@ -69,8 +69,7 @@ class Scanner {
 // Whether a whole number fits [low, high]. The number is negative when
 // negative is set and is digits (significant digits, or empty for zero)
 // followed by zeros zeros.
-bool WholeNumberFits(bool negative, const std::string& digits, int64_t zeros, int64_t low,
-                     int64_t high) {
+bool WholeNumberFits(bool negative, const std::string& digits, int64_t zeros, int64_t low, int64_t high) {
   if (digits.empty()) return true;
   if (static_cast<int64_t>(digits.size()) + zeros > 10) return false;
   int64_t magnitude = 0;
@@ -112,11 +111,8 @@ Conversion ConvertBased(Scanner& scanner) {
       break;
     case '!':
     case '#':
-    case '&':
-      scanner.Advance();
-      break;
-    default:
-      break;
+    case '&': scanner.Advance(); break;
+    default: break;
   }
   return scanner.Finish(static_cast<float>(number));
 }
@@ -140,7 +136,7 @@ void AddDigit(Mantissa& m, char c) {
     if (m.point) --m.scale;
   } else if (!m.point) {
     ++m.scale;  // beyond 18 digits, before the point: only the magnitude
-  }  // beyond 18 digits, after the point: ignored
+  }             // beyond 18 digits, after the point: ignored
 }
 
 // The sign and the digits with at most one point, blanks ignored.

@@ -14,8 +14,8 @@ struct Conversion {
     Refused,  // text follows the number: only "Ricominciare da capo" is shown
     Error,    // error holds kOverflow or kTypeMismatch
   } outcome;
-  float value;     // the number when outcome is Value, else 0
-  Error error;     // the error when outcome is Error, else kNone
+  float value;  // the number when outcome is Value, else 0
+  Error error;  // the error when outcome is Error, else kNone
 };
 
 // Converts a typed line of code page 437 bytes.

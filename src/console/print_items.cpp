@@ -15,8 +15,7 @@ constexpr std::size_t kLongestItem = 255;
 // line is still empty, where it goes out whole and the channel breaks it.
 void MakeRoom(OutputChannel& channel, std::size_t length) {
   const int column = channel.Column();
-  const bool fits = length <= kLongestItem &&
-                    static_cast<std::size_t>(channel.Width() - column) >= length;
+  const bool fits = length <= kLongestItem && static_cast<std::size_t>(channel.Width() - column) >= length;
   if (!fits && column > 0) channel.EndLine();
 }
 
@@ -37,11 +36,8 @@ void Separate(OutputChannel& channel, ItemSeparator separator) {
       channel.EndLine();
       channel.EndStatement();
       break;
-    case ItemSeparator::Semicolon:
-      break;
-    case ItemSeparator::Comma:
-      NextZone(channel);
-      break;
+    case ItemSeparator::Semicolon: break;
+    case ItemSeparator::Comma: NextZone(channel); break;
   }
 }
 

@@ -35,17 +35,11 @@ float Checked(float a, float b, double exact_or_rounded) {
 
 }  // namespace
 
-float SingleAdd(float a, float b) {
-  return Checked(a, b, static_cast<double>(a) + static_cast<double>(b));
-}
+float SingleAdd(float a, float b) { return Checked(a, b, static_cast<double>(a) + static_cast<double>(b)); }
 
-float SingleSubtract(float a, float b) {
-  return Checked(a, b, static_cast<double>(a) - static_cast<double>(b));
-}
+float SingleSubtract(float a, float b) { return Checked(a, b, static_cast<double>(a) - static_cast<double>(b)); }
 
-float SingleMultiply(float a, float b) {
-  return Checked(a, b, static_cast<double>(a) * static_cast<double>(b));
-}
+float SingleMultiply(float a, float b) { return Checked(a, b, static_cast<double>(a) * static_cast<double>(b)); }
 
 float SingleDivide(float a, float b) {
   if (b == 0.0f && std::isfinite(a) && a != 0.0f) RaiseError(Error::kDivisionByZero);

@@ -1,7 +1,7 @@
 #include "console/text_screen.h"
 
-#include "pc/cp437.h"
 #include "console/runtime_error.h"
+#include "pc/cp437.h"
 
 namespace tavo {
 namespace {
@@ -9,14 +9,10 @@ namespace {
 constexpr uint8_t kBlank = 0x20;
 
 // Optional 16-bit arguments above their limit (or above 255) are refused.
-bool OutOfRange(std::optional<int> value, int low, int high) {
-  return value && (*value < low || *value > high);
-}
+bool OutOfRange(std::optional<int> value, int low, int high) { return value && (*value < low || *value > high); }
 
 // Printable codes: all but the bell, tab, line feed ... and the cursor controls.
-bool IsPrintable(uint8_t code) {
-  return code >= 32 || code <= 6 || code == 8 || (code >= 14 && code <= 27);
-}
+bool IsPrintable(uint8_t code) { return code >= 32 || code <= 6 || code == 8 || (code >= 14 && code <= 27); }
 
 }  // namespace
 
@@ -43,8 +39,7 @@ void TextScreen::ClearScreen() {
   SetPosition(1, 1);
 }
 
-void TextScreen::SetColor(std::optional<int> foreground, std::optional<int> background,
-                          std::optional<int> border) {
+void TextScreen::SetColor(std::optional<int> foreground, std::optional<int> background, std::optional<int> border) {
   if (!foreground && !background && !border) RaiseError(Error::kIllegalFunctionCall);
   if (OutOfRange(foreground, 0, 31) || OutOfRange(background, 0, 15) || OutOfRange(border, 0, 15)) {
     RaiseError(Error::kIllegalFunctionCall);
@@ -162,13 +157,9 @@ void TextScreen::SetPosition(int row, int column_counter) {
   SyncCursor();
 }
 
-uint8_t TextScreen::CharAt(int row, int column) const {
-  return platform_.Video()[CellOffset(row, column)];
-}
+uint8_t TextScreen::CharAt(int row, int column) const { return platform_.Video()[CellOffset(row, column)]; }
 
-uint8_t TextScreen::AttributeAt(int row, int column) const {
-  return platform_.Video()[CellOffset(row, column) + 1];
-}
+uint8_t TextScreen::AttributeAt(int row, int column) const { return platform_.Video()[CellOffset(row, column) + 1]; }
 
 std::size_t TextScreen::CellOffset(int row, int column) {
   return static_cast<std::size_t>(((row - 1) * kScreenColumns + (column - 1)) * 2);
@@ -189,14 +180,22 @@ void TextScreen::PutPrintable(uint8_t code) {
 void TextScreen::WriteControl(uint8_t code) {
   switch (code) {
     case 7: Beep(); break;
-    case 9: do PutPrintable(kBlank); while ((column_ - 1) % 8 != 0); break;
-    case 10: case 13: NewLineQuiet(); break;
+    case 9:
+      do PutPrintable(kBlank);
+      while ((column_ - 1) % 8 != 0);
+      break;
+    case 10:
+    case 13: NewLineQuiet(); break;
     case 11: SetPosition(1, 1); break;
     case 12: ClearScreen(); break;
     case 28: CursorRight(); break;
     case 29: CursorLeft(); break;
-    case 30: if (row_ != 1 && row_ != kScreenRows) --row_; break;
-    case 31: if (row_ < kWindowRows) ++row_; break;
+    case 30:
+      if (row_ != 1 && row_ != kScreenRows) --row_;
+      break;
+    case 31:
+      if (row_ < kWindowRows) ++row_;
+      break;
     default: break;
   }
 }
@@ -227,7 +226,9 @@ void TextScreen::TeletypeCharacter(uint8_t code, std::optional<uint8_t> attribut
   }
   switch (code) {
     case 7: platform_.Beep(); return;
-    case 8: if (column_ > 1) --column_; return;
+    case 8:
+      if (column_ > 1) --column_;
+      return;
     case 10: TeletypeLineFeed(); return;
     case 13: column_ = 1; return;
     default: break;
@@ -278,8 +279,6 @@ void TextScreen::Echo(uint8_t code) {
   if (echo_ != nullptr) echo_->EchoCharacter(code);
 }
 
-void TextScreen::SyncCursor() {
-  platform_.SetCursor(CursorRow() - 1, CursorColumn() - 1, shape_);
-}
+void TextScreen::SyncCursor() { platform_.SetCursor(CursorRow() - 1, CursorColumn() - 1, shape_); }
 
 }  // namespace tavo

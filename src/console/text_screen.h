@@ -41,8 +41,7 @@ class TextScreen {
   // Blanks rows 1-24 in the current attribute; cursor to row 1, column 1.
   void ClearScreen();
   // Sets colours; error 5 with no argument or one out of range.
-  void SetColor(std::optional<int> foreground, std::optional<int> background,
-                std::optional<int> border = std::nullopt);
+  void SetColor(std::optional<int> foreground, std::optional<int> background, std::optional<int> border = std::nullopt);
   // Moves the cursor; omitted parts keep their values; error 5 out of range.
   void MoveCursor(std::optional<int> row, std::optional<int> column);
   // Writes the characters at the cursor with the control-code rules.
@@ -79,8 +78,8 @@ class TextScreen {
   // Shows the cursor where the next character goes, with a shape, or hides it.
   void ShowCursor(CursorShape shape);
 
-  int row() const { return row_; }                  // 1-25
-  int column_counter() const { return column_; }    // 1-81
+  int row() const { return row_; }                // 1-25
+  int column_counter() const { return column_; }  // 1-81
   int foreground() const { return foreground_; }
   int background() const { return background_; }
   uint8_t attribute() const { return attribute_; }

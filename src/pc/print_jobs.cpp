@@ -15,10 +15,8 @@ JobPlan PlanFor(JobPhase phase, JobEvent event) {
       // A byte after the idle time belongs to a new job, even when nobody
       // looked at the clock in between.
       return JobPlan{expired, phase != JobPhase::Open, event == JobEvent::FormFeed};
-    case JobEvent::Time:
-      return JobPlan{expired, false, false};
-    case JobEvent::Close:
-      return JobPlan{phase != JobPhase::None, false, false};
+    case JobEvent::Time: return JobPlan{expired, false, false};
+    case JobEvent::Close: return JobPlan{phase != JobPhase::None, false, false};
   }
   return {};
 }

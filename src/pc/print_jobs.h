@@ -30,9 +30,9 @@ enum class JobEvent : uint8_t {
 
 // The steps an event asks for, in this order.
 struct JobPlan {
-  bool end_open = false;    // finish the job that is open
-  bool begin = false;       // begin a new job for the byte
-  bool end_after = false;   // finish the job once the byte is in it
+  bool end_open = false;   // finish the job that is open
+  bool begin = false;      // begin a new job for the byte
+  bool end_after = false;  // finish the job once the byte is in it
   friend constexpr bool operator==(JobPlan, JobPlan) = default;
 };
 

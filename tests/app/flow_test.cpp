@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/author.h"
-#include "support/case_name.h"
 #include "app/flow.h"
 #include "pc/cp437.h"
-#include "support/golden_support.h"
 #include "platform/sim/sim_platform.h"
+#include "support/case_name.h"
+#include "support/golden_support.h"
 
 namespace tavo {
 namespace {
@@ -341,17 +341,16 @@ TEST_P(FlowCostTest, ResultsStandFromColumn43) {
   EXPECT_EQ(TextAt(18, 42, CellsOf(c.cost_text)), c.cost_text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FlowCost, FlowCostTest,
-    ::testing::Values(
-        // The sign position leads each number; on row 18 "£." covers it.
-        CostCase{"cost_100_5", "100", "5", " 100 ", " 5 ", " .5 ", "£.125.5 "},
-        CostCase{"cost_2000_3", "2000", "3", " 2000 ", " 3 ", " 6 ", "£.1506 "},
-        CostCase{"cost_60_2_5", "60", "2.5", " 60 ", " 2.5 ", " .15 ", "£.37.65 "},
-        CostCase{"cost_1000_1", "1000", "1", " 1000 ", " 1 ", " 1 ", "£.251 "},
-        CostCase{"cost_0_0", "0", "0", " 0 ", " 0 ", " 0 ", "£.0 "},
-        CostCase{"cost_minus100_5", "-100", "5", "-100 ", " 5 ", "-.5 ", "£.125.5 "}),
-    CaseName<CostCase>);
+INSTANTIATE_TEST_SUITE_P(FlowCost, FlowCostTest,
+                         ::testing::Values(
+                             // The sign position leads each number; on row 18 "£." covers it.
+                             CostCase{"cost_100_5", "100", "5", " 100 ", " 5 ", " .5 ", "£.125.5 "},
+                             CostCase{"cost_2000_3", "2000", "3", " 2000 ", " 3 ", " 6 ", "£.1506 "},
+                             CostCase{"cost_60_2_5", "60", "2.5", " 60 ", " 2.5 ", " .15 ", "£.37.65 "},
+                             CostCase{"cost_1000_1", "1000", "1", " 1000 ", " 1 ", " 1 ", "£.251 "},
+                             CostCase{"cost_0_0", "0", "0", " 0 ", " 0 ", " 0 ", "£.0 "},
+                             CostCase{"cost_minus100_5", "-100", "5", "-100 ", " 5 ", "-.5 ", "£.125.5 "}),
+                         CaseName<CostCase>);
 
 TEST_F(FlowTest, RefusedLineIsAskedForAgainBelow) {
   Type(kAfterHome, "1");

@@ -1,8 +1,8 @@
 // The built program in a pseudo-terminal: a pasted number, standard output
 // redirected while the terminal still shows the screen, the colours of the
 // closing texts, and the exit status of every way the program ends.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -329,21 +329,24 @@ TEST_P(BinaryExitStatus, TellsHowTheProgramEnded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Binary, BinaryExitStatus,
-    testing::Values(
-        ExitCase{"EscAtTheMenu", std::nullopt, false, false, [](Session& s) { TypeAtMenu(s, {kEsc}); }, false, 0},
-        ExitCase{"InputEndsInTheMenu", "", true, false, nullptr, false, 0},
-        ExitCase{"InputEndsAfterTheInformationScreen", "3", true, false, nullptr, false, 0},
-        ExitCase{"InputEndsInTheLineInput", "1", true, false, nullptr, false, 62},
-        ExitCase{"InputEndsInTheSecondNumber", "1\r25", true, false, nullptr, false, 62},
-        ExitCase{"InputEndsInTheLineInputOnTheTerminal", "1", false, false, nullptr, false, 62},
-        ExitCase{"UntrappedPrinterError", std::nullopt, false, true,
-                 [](Session& s) { TypeAtMenu(s, {kCtrlPrtSc, "2"}); }, true, 68},
-        ExitCase{"CtrlCInTheLineInput", std::nullopt, false, false, [](Session& s) { TypeInLineInput(s, kCtrlC); },
-                 true, 130},
-        ExitCase{"CtrlBreakInTheLineInput", std::nullopt, false, false,
-                 [](Session& s) { TypeInLineInput(s, kCtrlBreak); }, true, 130},
-        ExitCase{"CtrlCWithStdoutRedirected", std::nullopt, true, false,
-                 [](Session& s) { TypeInRedirectedLineInput(s, kCtrlC); }, false, 130}),
+    testing::Values(ExitCase{"EscAtTheMenu", std::nullopt, false, false, [](Session& s) { TypeAtMenu(s, {kEsc}); },
+                             false, 0},
+                    ExitCase{"InputEndsInTheMenu", "", true, false, nullptr, false, 0},
+                    ExitCase{"InputEndsAfterTheInformationScreen", "3", true, false, nullptr, false, 0},
+                    ExitCase{"InputEndsInTheLineInput", "1", true, false, nullptr, false, 62},
+                    ExitCase{"InputEndsInTheSecondNumber", "1\r25", true, false, nullptr, false, 62},
+                    ExitCase{"InputEndsInTheLineInputOnTheTerminal", "1", false, false, nullptr, false, 62},
+                    ExitCase{"UntrappedPrinterError", std::nullopt, false, true,
+                             [](Session& s) {
+                               TypeAtMenu(s, {kCtrlPrtSc, "2"});
+                             },
+                             true, 68},
+                    ExitCase{"CtrlCInTheLineInput", std::nullopt, false, false,
+                             [](Session& s) { TypeInLineInput(s, kCtrlC); }, true, 130},
+                    ExitCase{"CtrlBreakInTheLineInput", std::nullopt, false, false,
+                             [](Session& s) { TypeInLineInput(s, kCtrlBreak); }, true, 130},
+                    ExitCase{"CtrlCWithStdoutRedirected", std::nullopt, true, false,
+                             [](Session& s) { TypeInRedirectedLineInput(s, kCtrlC); }, false, 130}),
     CaseName<ExitCase>);
 
 // ---------------------------------------------------------------------------

@@ -1,14 +1,14 @@
 // The built program, run as a user runs it: in a pseudo-terminal read by a
 // real terminal emulator, with keys typed on the master, its standard input
 // or output redirected, and the printer a second pseudo-terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <fcntl.h>
-#include <pty.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -82,8 +82,6 @@ bool SplitCrLf(const std::string& bytes, std::vector<std::string>& lines) {
   if (start < bytes.size()) lines.push_back(bytes.substr(start));
   return true;
 }
-
-
 
 // ---------------------------------------------------------------------------
 // Home screen and menu
@@ -213,8 +211,7 @@ TEST_P(BinaryEnding, RestoresTerminalModesAndCursor) {
     EXPECT_EQ(s.RowText(25), Blanks(80));
   } else {
     // Ending by the signal itself is fine; a clean exit would be too.
-    EXPECT_TRUE((status->exited && status->code == 0) || status->signal == c.signal_number)
-        << pty::Describe(*status);
+    EXPECT_TRUE((status->exited && status->code == 0) || status->signal == c.signal_number) << pty::Describe(*status);
   }
   const termios after = s.ModesNow();
   EXPECT_TRUE(pty::SameModes(after, s.ModesBefore()))
@@ -264,8 +261,7 @@ TEST_P(BinaryLineEnds, ReachTheTerminalOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Binary, BinaryLineEnds,
-                         testing::Values(LineEndCase{"KeysFromTheTerminal", false},
-                                         LineEndCase{"KeysFromAFile", true}),
+                         testing::Values(LineEndCase{"KeysFromTheTerminal", false}, LineEndCase{"KeysFromAFile", true}),
                          CaseName<LineEndCase>);
 
 // ---------------------------------------------------------------------------
@@ -310,15 +306,14 @@ TEST_P(BinaryCostScreen, ShowsResultsFromColumn43) {
   ExpectCleanExit(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Binary, BinaryCostScreen,
-    testing::Values(CostCase{"Kettle", "2000", "3", " 2000", " 3", " 6", "1506"},
-                    CostCase{"Bulb", "100", "5", " 100", " 5", " .5", "125.5"},
-                    CostCase{"Fraction", "60", "2.5", " 60", " 2.5", " .15", "37.65"},
-                    CostCase{"OneKilowattHour", "1000", "1", " 1000", " 1", " 1", "251"},
-                    CostCase{"Zero", "0", "0", " 0", " 0", " 0", "0"},
-                    CostCase{"Negative", "-100", "5", "-100", " 5", "-.5", "125.5"}),
-    CaseName<CostCase>);
+INSTANTIATE_TEST_SUITE_P(Binary, BinaryCostScreen,
+                         testing::Values(CostCase{"Kettle", "2000", "3", " 2000", " 3", " 6", "1506"},
+                                         CostCase{"Bulb", "100", "5", " 100", " 5", " .5", "125.5"},
+                                         CostCase{"Fraction", "60", "2.5", " 60", " 2.5", " .15", "37.65"},
+                                         CostCase{"OneKilowattHour", "1000", "1", " 1000", " 1", " 1", "251"},
+                                         CostCase{"Zero", "0", "0", " 0", " 0", " 0", "0"},
+                                         CostCase{"Negative", "-100", "5", "-100", " 5", "-.5", "125.5"}),
+                         CaseName<CostCase>);
 
 // ---------------------------------------------------------------------------
 // Interruption
@@ -440,9 +435,9 @@ TEST(BinaryRedirection, StdoutGetsTheTextsInOrderWithCrLf) {
   expected.push_back("Data: ");
   expected.push_back("████");
   expected.push_back("███");
-  for (const char* row : {"┌────────────────────────────┐", "│  Questo programma è stato  │",
-                          "│  ideato e realizzato da:   │", "│    QUARVENZIO SANDORIO     │",
-                          "│     Borvento - LUSERA      │", "└────────────────────────────┘"}) {
+  for (const char* row :
+       {"┌────────────────────────────┐", "│  Questo programma è stato  │", "│  ideato e realizzato da:   │",
+        "│    QUARVENZIO SANDORIO     │", "│     Borvento - LUSERA      │", "└────────────────────────────┘"}) {
     expected.push_back(row);
   }
   // 82 blocks: the 81st finds the row full and starts a new line first.
@@ -450,10 +445,11 @@ TEST(BinaryRedirection, StdoutGetsTheTextsInOrderWithCrLf) {
   expected.push_back(Repeat(2, "█"));
   expected.push_back(Repeat(80, "█"));
   for (int row = 6; row <= 20; ++row) expected.push_back(Repeat(77, "█"));
-  for (const char* row : {"┌──────────────────────────┐", "│     MENU' PRINCIPALE     │", "├──────────────────────────┤",
-                          "│  1. AVVIO                │", "│                          │", "│  2. MODIFICA COSTO WATT  │",
-                          "│                          │", "│  3. INFORMAZIONI         │", "│                          │",
-                          "│  4. USCITA               │", "└──────────────────────────┘"}) {
+  for (const char* row :
+       {"┌──────────────────────────┐", "│     MENU' PRINCIPALE     │", "├──────────────────────────┤",
+        "│  1. AVVIO                │", "│                          │", "│  2. MODIFICA COSTO WATT  │",
+        "│                          │", "│  3. INFORMAZIONI         │", "│                          │",
+        "│  4. USCITA               │", "└──────────────────────────┘"}) {
     expected.push_back(row);
   }
 
@@ -788,7 +784,8 @@ TEST_P(BinaryWindow, TooSmallShowsNoticeUntilResized) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Binary, BinaryWindow,
-                         testing::Values(WindowCase{"Small", 20, 60, 25, 80}, WindowCase{"OneColumnShort", 25, 79, 25, 80},
+                         testing::Values(WindowCase{"Small", 20, 60, 25, 80},
+                                         WindowCase{"OneColumnShort", 25, 79, 25, 80},
                                          WindowCase{"TwoRowsShort", 23, 80, 24, 80}),
                          CaseName<WindowCase>);
 

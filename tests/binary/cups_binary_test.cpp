@@ -141,11 +141,12 @@ TEST_P(CupsBinaryReport, IsOneUtf8JobCompleteDuringThePrintingWait) {
   EXPECT_EQ(cupsd.Jobs().size(), 1u) << "the end of the run makes no other job";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cups, CupsBinaryReport,
-                         testing::Values(CupsReportCase{"Watts1500Hours2", "1500", "2", " 1500 ", " 2 ", " 3 ", " 753 "},
-                                         CupsReportCase{"Watts100Hours5", "100", "5", " 100 ", " 5 ", " .5 ", " 125.5 "},
-                                         CupsReportCase{"Negative", "-1500", "2", "-1500 ", " 2 ", "-3 ", "-753 "}),
-                         CaseName<CupsReportCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Cups, CupsBinaryReport,
+    testing::Values(CupsReportCase{"Watts1500Hours2", "1500", "2", " 1500 ", " 2 ", " 3 ", " 753 "},
+                    CupsReportCase{"Watts100Hours5", "100", "5", " 100 ", " 5 ", " .5 ", " 125.5 "},
+                    CupsReportCase{"Negative", "-1500", "2", "-1500 ", " 2 ", "-3 ", "-753 "}),
+    CaseName<CupsReportCase>);
 
 TEST_F(CupsBinary, TwoPrintingsInOneRunAreTwoJobs) {
   Session s(Options("cups:Ufficio"));
@@ -271,9 +272,9 @@ std::vector<std::string> OverLibcups(const std::string& replacement, const std::
                                      const std::string& program) {
   std::vector<std::string> command = {"/usr/bin/unshare"};
   if (geteuid() != 0) command.emplace_back("-r");
-  command.insert(command.end(), {"-m", "/bin/sh", "-c",
-                                 "/usr/bin/mount --bind \"$1\" \"$2\" && test \"$1\" -ef \"$2\" && exec \"$3\"",
-                                 "sh", replacement, library, program});
+  command.insert(command.end(),
+                 {"-m", "/bin/sh", "-c", "/usr/bin/mount --bind \"$1\" \"$2\" && test \"$1\" -ef \"$2\" && exec \"$3\"",
+                  "sh", replacement, library, program});
   return command;
 }
 

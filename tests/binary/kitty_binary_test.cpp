@@ -19,8 +19,8 @@
 #include "pc/monotonic_clock.h"
 #include "platform/terminal/keys/keyboard_protocol.h"
 #include "support/binary_support.h"
-#include "support/pty_harness.h"
 #include "support/case_name.h"
+#include "support/pty_harness.h"
 
 namespace tavo {
 namespace {
@@ -336,8 +336,7 @@ TEST(KittyTerminal, StopPopsTheFlagsAndContinuePushesThemAgain) {
   s.Pump(200ms);
   EXPECT_EQ(s.KeyboardModeLog(), once) << "nothing pushed while stopped";
   s.Signal(SIGCONT);
-  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == once + std::string(kPushed); }))
-      << s.KeyboardModeLog();
+  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == once + std::string(kPushed); })) << s.KeyboardModeLog();
   ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
   s.Send(kEscDown);
   ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
@@ -453,7 +452,9 @@ TEST(SlowTerminal, LoneEscJustAfterTheAnswerStillActs) {
   Session s(options);
   ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
   EXPECT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == std::string(kPushed) + "-"; }, 1500ms))
-      << "the Esc waited for another key\n" << s.KeyboardModeLog() << "\n" << s.ScreenDump();
+      << "the Esc waited for another key\n"
+      << s.KeyboardModeLog() << "\n"
+      << s.ScreenDump();
   ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(s));
 }
 
@@ -622,13 +623,13 @@ TEST_P(LegacyTerminal, IsNeverAskedAndKeepsItsKeys) {
   EXPECT_EQ(s.KeyboardModeLog(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kitty, LegacyTerminal,
-    testing::Values(LegacyCase{"LinuxConsole", {{"TERM", "linux"}}},
-                    LegacyCase{"InsideTmux", {{"TMUX", "/tmp/tmux-0/default,1,0"}, {"TERM", "xterm-256color"}}},
-                    LegacyCase{"TmuxTerm", {{"TERM", "tmux-256color"}, {"TMUX", std::nullopt}}},
-                    LegacyCase{"Screen", {{"TERM", "screen"}, {"TMUX", std::nullopt}}}),
-    CaseName<LegacyCase>);
+INSTANTIATE_TEST_SUITE_P(Kitty, LegacyTerminal,
+                         testing::Values(LegacyCase{"LinuxConsole", {{"TERM", "linux"}}},
+                                         LegacyCase{"InsideTmux",
+                                                    {{"TMUX", "/tmp/tmux-0/default,1,0"}, {"TERM", "xterm-256color"}}},
+                                         LegacyCase{"TmuxTerm", {{"TERM", "tmux-256color"}, {"TMUX", std::nullopt}}},
+                                         LegacyCase{"Screen", {{"TERM", "screen"}, {"TMUX", std::nullopt}}}),
+                         CaseName<LegacyCase>);
 
 }  // namespace
 }  // namespace tavo

@@ -122,10 +122,9 @@ Display StartXvfb(const std::string& xvfb) {
   Display display;
   int fds[2];
   if (::pipe(fds) != 0) return display;
-  display.server = std::make_unique<Child>(
-      std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
-                               "-nolisten", "tcp"},
-      std::vector<std::string>{}, fds[1]);
+  display.server = std::make_unique<Child>(std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]),
+                                                                    "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+                                           std::vector<std::string>{}, fds[1]);
   ::close(fds[1]);
   std::string number;
   const auto deadline = Clock::now() + 15s;
@@ -167,8 +166,7 @@ class LoggedScreen {
     std::string text;
     for (int row = 0; row < 25; ++row) {
       char line[1024];
-      const std::size_t length =
-          vterm_screen_get_text(screen_, line, sizeof line, VTermRect{row, row + 1, 0, 80});
+      const std::size_t length = vterm_screen_get_text(screen_, line, sizeof line, VTermRect{row, row + 1, 0, 80});
       text.append(line, length).append("\n");
     }
     return text;
@@ -213,8 +211,7 @@ TEST(RealXterm, MenuComesWithoutANoticeAndEscEndsTheProgram) {
   // the pointer); Esc typed then ends the program, and with it xterm.
   Child type({tools.xdotool, "mousemove", "100", "100", "key", "Escape"}, {"DISPLAY=" + display.name});
   ASSERT_TRUE(type.WaitExit(10s).has_value());
-  ASSERT_TRUE(xterm.WaitExit(10s).has_value()) << "Esc did not end the program\n"
-                                               << LoggedScreen(ReadFile(log)).Text();
+  ASSERT_TRUE(xterm.WaitExit(10s).has_value()) << "Esc did not end the program\n" << LoggedScreen(ReadFile(log)).Text();
   EXPECT_NE(ReadFile(log).find("COMMAND_EXIT_CODE=\"0\""), std::string::npos) << ReadFile(log);
 }
 

@@ -46,37 +46,35 @@ TEST_P(OptionDecisionTable, DecidesTheAction) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, OptionDecisionTable,
-    testing::Values(DecisionCase{"NoArgument", {}, OptionAction::Run, ""},
-                    DecisionCase{"Help", {"--help"}, OptionAction::Help, ""},
-                    DecisionCase{"Version", {"--version"}, OptionAction::Version, ""},
-                    DecisionCase{"HelpTwice", {"--help", "--help"}, OptionAction::Help, ""},
-                    DecisionCase{"HelpBeforeVersion", {"--help", "--version"}, OptionAction::Help, ""},
-                    DecisionCase{"HelpAfterVersion", {"--version", "--help"}, OptionAction::Help, ""},
-                    DecisionCase{"CheckPrinter", {"--check-printer"}, OptionAction::CheckPrinter, ""},
-                    DecisionCase{"HelpOverCheckPrinter", {"--check-printer", "--help"}, OptionAction::Help, ""},
-                    DecisionCase{"VersionOverCheckPrinter", {"--check-printer", "--version"}, OptionAction::Version,
-                                 ""},
-                    DecisionCase{"CheckPrinterWithValue", {"--check-printer=cups:"}, OptionAction::Refuse,
-                                 "--check-printer=cups:"},
-                    DecisionCase{"Unknown", {"--bogus"}, OptionAction::Refuse, "--bogus"},
-                    DecisionCase{"ShortHelp", {"-h"}, OptionAction::Help, ""},
-                    DecisionCase{"ShortVersion", {"-V"}, OptionAction::Version, ""},
-                    DecisionCase{"ShortHelpAfterShortVersion", {"-V", "-h"}, OptionAction::Help, ""},
-                    DecisionCase{"ShortVersionAfterLongHelp", {"--help", "-V"}, OptionAction::Help, ""},
-                    DecisionCase{"ShortOptionsTogether", {"-hV"}, OptionAction::Refuse, "-hV"},
-                    DecisionCase{"LowerCaseV", {"-v"}, OptionAction::Refuse, "-v"},
-                    DecisionCase{"UpperCaseH", {"-H"}, OptionAction::Refuse, "-H"},
-                    DecisionCase{"LongNameWithOneDash", {"-help"}, OptionAction::Refuse, "-help"},
-                    DecisionCase{"UnknownAfterShortHelp", {"-h", "z"}, OptionAction::Refuse, "z"},
-                    DecisionCase{"Abbreviation", {"--he"}, OptionAction::Refuse, "--he"},
-                    DecisionCase{"WithValue", {"--help=yes"}, OptionAction::Refuse, "--help=yes"},
-                    DecisionCase{"UpperCase", {"--HELP"}, OptionAction::Refuse, "--HELP"},
-                    DecisionCase{"Word", {"help"}, OptionAction::Refuse, "help"},
-                    DecisionCase{"Empty", {""}, OptionAction::Refuse, ""},
-                    DecisionCase{"DoubleDash", {"--"}, OptionAction::Refuse, "--"},
-                    DecisionCase{"UnknownAfterHelp", {"--help", "x"}, OptionAction::Refuse, "x"},
-                    DecisionCase{"UnknownBeforeVersion", {"y", "--version"}, OptionAction::Refuse, "y"},
-                    DecisionCase{"FirstUnknownNamed", {"a", "b"}, OptionAction::Refuse, "a"}),
+    testing::Values(
+        DecisionCase{"NoArgument", {}, OptionAction::Run, ""}, DecisionCase{"Help", {"--help"}, OptionAction::Help, ""},
+        DecisionCase{"Version", {"--version"}, OptionAction::Version, ""},
+        DecisionCase{"HelpTwice", {"--help", "--help"}, OptionAction::Help, ""},
+        DecisionCase{"HelpBeforeVersion", {"--help", "--version"}, OptionAction::Help, ""},
+        DecisionCase{"HelpAfterVersion", {"--version", "--help"}, OptionAction::Help, ""},
+        DecisionCase{"CheckPrinter", {"--check-printer"}, OptionAction::CheckPrinter, ""},
+        DecisionCase{"HelpOverCheckPrinter", {"--check-printer", "--help"}, OptionAction::Help, ""},
+        DecisionCase{"VersionOverCheckPrinter", {"--check-printer", "--version"}, OptionAction::Version, ""},
+        DecisionCase{"CheckPrinterWithValue", {"--check-printer=cups:"}, OptionAction::Refuse, "--check-printer=cups:"},
+        DecisionCase{"Unknown", {"--bogus"}, OptionAction::Refuse, "--bogus"},
+        DecisionCase{"ShortHelp", {"-h"}, OptionAction::Help, ""},
+        DecisionCase{"ShortVersion", {"-V"}, OptionAction::Version, ""},
+        DecisionCase{"ShortHelpAfterShortVersion", {"-V", "-h"}, OptionAction::Help, ""},
+        DecisionCase{"ShortVersionAfterLongHelp", {"--help", "-V"}, OptionAction::Help, ""},
+        DecisionCase{"ShortOptionsTogether", {"-hV"}, OptionAction::Refuse, "-hV"},
+        DecisionCase{"LowerCaseV", {"-v"}, OptionAction::Refuse, "-v"},
+        DecisionCase{"UpperCaseH", {"-H"}, OptionAction::Refuse, "-H"},
+        DecisionCase{"LongNameWithOneDash", {"-help"}, OptionAction::Refuse, "-help"},
+        DecisionCase{"UnknownAfterShortHelp", {"-h", "z"}, OptionAction::Refuse, "z"},
+        DecisionCase{"Abbreviation", {"--he"}, OptionAction::Refuse, "--he"},
+        DecisionCase{"WithValue", {"--help=yes"}, OptionAction::Refuse, "--help=yes"},
+        DecisionCase{"UpperCase", {"--HELP"}, OptionAction::Refuse, "--HELP"},
+        DecisionCase{"Word", {"help"}, OptionAction::Refuse, "help"},
+        DecisionCase{"Empty", {""}, OptionAction::Refuse, ""},
+        DecisionCase{"DoubleDash", {"--"}, OptionAction::Refuse, "--"},
+        DecisionCase{"UnknownAfterHelp", {"--help", "x"}, OptionAction::Refuse, "x"},
+        DecisionCase{"UnknownBeforeVersion", {"y", "--version"}, OptionAction::Refuse, "y"},
+        DecisionCase{"FirstUnknownNamed", {"a", "b"}, OptionAction::Refuse, "a"}),
     CaseName<DecisionCase>);
 
 struct RefusalCase {
@@ -94,13 +92,14 @@ TEST_P(OptionRefusalText, OneLineNamingTheArgumentAndTheHelp) {
   EXPECT_EQ(RefusalText(c.argument), "tavo: unknown argument '" + std::string(c.shown) + "'; try 'tavo --help'\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, OptionRefusalText,
-    testing::Values(RefusalCase{"Plain", "--bogus", "--bogus"}, RefusalCase{"Empty", "", ""},
-                    RefusalCase{"Escape", "\x1b[2J", "\\x1B[2J"}, RefusalCase{"LineBreak", "a\nb\r", "a\\x0Ab\\x0D"},
-                    RefusalCase{"Delete", "\x7f", "\\x7F"}, RefusalCase{"Utf8", "\xc3\xa8", "\\xC3\\xA8"},
-                    RefusalCase{"C1Control", "\xc2\x9b", "\\xC2\\x9B"}),
-    CaseName<RefusalCase>);
+INSTANTIATE_TEST_SUITE_P(Options, OptionRefusalText,
+                         testing::Values(RefusalCase{"Plain", "--bogus", "--bogus"}, RefusalCase{"Empty", "", ""},
+                                         RefusalCase{"Escape", "\x1b[2J", "\\x1B[2J"},
+                                         RefusalCase{"LineBreak", "a\nb\r", "a\\x0Ab\\x0D"},
+                                         RefusalCase{"Delete", "\x7f", "\\x7F"},
+                                         RefusalCase{"Utf8", "\xc3\xa8", "\\xC3\\xA8"},
+                                         RefusalCase{"C1Control", "\xc2\x9b", "\\xC2\\x9B"}),
+                         CaseName<RefusalCase>);
 
 TEST(OptionTexts, VersionIsTheProjectVersionOnOneLine) { EXPECT_EQ(VersionText(), "TAVO 3.0 (3.0.0)\n"); }
 
@@ -114,9 +113,9 @@ TEST(OptionTexts, UsageFitsEightyColumnsAndNamesWhatItMust) {
     for (const char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "not plain ASCII: " << line;
   }
   EXPECT_EQ(usage.rfind("Usage: tavo [-h | --help | -V | --version | --check-printer]\n", 0), 0u);
-  for (const char* word : {"-h, --help", "-V, --version", "--check-printer", "Esc", "Ctrl+PrtSc", "Pause",
-                           "TAVO_LPT1", "cups:NAME", "cups:", "/dev/lp0", "\"Periferica non disponibile\"", "COLORTERM", "truecolor", "24bit", "62",
-                           "130", "255", "R6000", "R6002"}) {
+  for (const char* word : {"-h, --help", "-V, --version", "--check-printer", "Esc", "Ctrl+PrtSc", "Pause", "TAVO_LPT1",
+                           "cups:NAME", "cups:", "/dev/lp0", "\"Periferica non disponibile\"", "COLORTERM", "truecolor",
+                           "24bit", "62", "130", "255", "R6000", "R6002"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }
@@ -200,13 +199,12 @@ TEST_P(BinaryTerminalType, IsRefusedWithOneLineOrAnswered) {
 
 INSTANTIATE_TEST_SUITE_P(
     Binary, BinaryTerminalType,
-    testing::Values(
-        TerminalTypeCase{std::nullopt, {"Unset", {}, kExitNoTerminal, "", TerminalRefusalText(nullptr)}},
-        TerminalTypeCase{"", {"Empty", {}, kExitNoTerminal, "", TerminalRefusalText("")}},
-        TerminalTypeCase{"dumb", {"Dumb", {}, kExitNoTerminal, "", TerminalRefusalText("dumb")}},
-        TerminalTypeCase{std::nullopt, {"HelpUnset", {"--help"}, 0, std::string(UsageText()), ""}},
-        TerminalTypeCase{"dumb", {"VersionDumb", {"--version"}, 0, "TAVO 3.0 (3.0.0)\n", ""}},
-        TerminalTypeCase{std::nullopt, {"WrongArgumentUnset", {"-x"}, kExitUsage, "", RefusalText("-x")}}),
+    testing::Values(TerminalTypeCase{std::nullopt, {"Unset", {}, kExitNoTerminal, "", TerminalRefusalText(nullptr)}},
+                    TerminalTypeCase{"", {"Empty", {}, kExitNoTerminal, "", TerminalRefusalText("")}},
+                    TerminalTypeCase{"dumb", {"Dumb", {}, kExitNoTerminal, "", TerminalRefusalText("dumb")}},
+                    TerminalTypeCase{std::nullopt, {"HelpUnset", {"--help"}, 0, std::string(UsageText()), ""}},
+                    TerminalTypeCase{"dumb", {"VersionDumb", {"--version"}, 0, "TAVO 3.0 (3.0.0)\n", ""}},
+                    TerminalTypeCase{std::nullopt, {"WrongArgumentUnset", {"-x"}, kExitUsage, "", RefusalText("-x")}}),
     CaseName<TerminalTypeCase>);
 
 TEST(TerminalRefusal, OneLineNamingTermAndWhatIsNeeded) {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "support/case_name.h"
 #include "console/console.h"
 #include "console/runtime_error.h"
 #include "platform/sim/sim_platform.h"
+#include "support/case_name.h"
 
 namespace tavo {
 namespace {
@@ -86,10 +86,19 @@ TimerTrap Make(State state, bool occurred) {
 void Apply(TimerTrap& trap, Event event) {
   switch (event) {
     case Event::Tick: TickTimer(trap); break;
-    case Event::LastTick: trap.countdown = 1; TickTimer(trap); break;
-    case Event::Poll: trap.fired = true; PollTimer(trap); break;
+    case Event::LastTick:
+      trap.countdown = 1;
+      TickTimer(trap);
+      break;
+    case Event::Poll:
+      trap.fired = true;
+      PollTimer(trap);
+      break;
     case Event::Enable: EnableTimer(trap); break;
-    case Event::Disable: trap.fired = true; DisableTimer(trap); break;
+    case Event::Disable:
+      trap.fired = true;
+      DisableTimer(trap);
+      break;
     case Event::Set: SetTimer(trap, 55); break;
     case Event::Return: ReturnFromTimerHandler(trap); break;
   }
@@ -104,8 +113,7 @@ struct TransitionCase {
 
 std::string Name(const TransitionCase& c) {
   const char* events[] = {"Tick", "LastTick", "Poll", "Enable", "Disable", "Set", "Return"};
-  return std::string(StateName(c.state)) + (c.occurred ? "Occurred" : "") + "_" +
-         events[static_cast<int>(c.event)];
+  return std::string(StateName(c.state)) + (c.occurred ? "Occurred" : "") + "_" + events[static_cast<int>(c.event)];
 }
 void PrintTo(const TransitionCase& c, std::ostream* out) { *out << Name(c); }
 
@@ -140,8 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A tick counts down only while counting; the last one reloads the interval and fires.
         TransitionCase{S::Off, false, E::Tick, kOff}, TransitionCase{S::Off, true, E::Tick, kOffOccurred},
-        TransitionCase{S::On, false, E::Tick, With(kOn, 4)},
-        TransitionCase{S::On, true, E::Tick, With(kOnOccurred, 4)},
+        TransitionCase{S::On, false, E::Tick, With(kOn, 4)}, TransitionCase{S::On, true, E::Tick, With(kOnOccurred, 4)},
         TransitionCase{S::Running, false, E::Tick, With(kRunning, 4)},
         TransitionCase{S::Running, true, E::Tick, With(kRunningOccurred, 4)},
         TransitionCase{S::Off, false, E::LastTick, With(kOff, 1)},
@@ -157,27 +164,23 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase{S::Running, true, E::Poll, kRunningOccurred},
         // Enable restarts the count only from Off; a remembered occurrence is queued.
         TransitionCase{S::Off, false, E::Enable, With(kOn, 18)},
-        TransitionCase{S::Off, true, E::Enable, With(kOnOccurred, 18)},
-        TransitionCase{S::On, false, E::Enable, kOn}, TransitionCase{S::On, true, E::Enable, kOnOccurred},
-        TransitionCase{S::Running, false, E::Enable, kOn},
+        TransitionCase{S::Off, true, E::Enable, With(kOnOccurred, 18)}, TransitionCase{S::On, false, E::Enable, kOn},
+        TransitionCase{S::On, true, E::Enable, kOnOccurred}, TransitionCase{S::Running, false, E::Enable, kOn},
         TransitionCase{S::Running, true, E::Enable, kOnOccurred},
         // Disable forgets everything, the firing and the queued occurrence included.
         TransitionCase{S::Off, false, E::Disable, kOff}, TransitionCase{S::Off, true, E::Disable, kOff},
         TransitionCase{S::On, false, E::Disable, kOff}, TransitionCase{S::On, true, E::Disable, kOff},
-        TransitionCase{S::Running, false, E::Disable, kOff},
-        TransitionCase{S::Running, true, E::Disable, kOff},
+        TransitionCase{S::Running, false, E::Disable, kOff}, TransitionCase{S::Running, true, E::Disable, kOff},
         // Set restarts the count and leaves counting as it was.
         TransitionCase{S::Off, false, E::Set, With(kOff, 55)},
         TransitionCase{S::Off, true, E::Set, With(kOffOccurred, 55)},
-        TransitionCase{S::On, false, E::Set, With(kOn, 55)},
-        TransitionCase{S::On, true, E::Set, With(kOnOccurred, 55)},
+        TransitionCase{S::On, false, E::Set, With(kOn, 55)}, TransitionCase{S::On, true, E::Set, With(kOnOccurred, 55)},
         TransitionCase{S::Running, false, E::Set, With(kRunning, 55)},
         TransitionCase{S::Running, true, E::Set, With(kRunningOccurred, 55)},
         // Return releases a held trap that is still on and queues what came meanwhile.
         TransitionCase{S::Off, false, E::Return, kOff}, TransitionCase{S::Off, true, E::Return, kOffOccurred},
         TransitionCase{S::On, false, E::Return, kOn}, TransitionCase{S::On, true, E::Return, kOnOccurred},
-        TransitionCase{S::Running, false, E::Return, kOn},
-        TransitionCase{S::Running, true, E::Return, kOnOccurred}),
+        TransitionCase{S::Running, false, E::Return, kOn}, TransitionCase{S::Running, true, E::Return, kOnOccurred}),
     CaseName<TransitionCase>);
 
 TEST(EventsTimerTrapPlain, WithoutAHandlerNothingIsQueued) {
@@ -237,8 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EventsIsTrapped,
                          ::testing::Values(TrapCase{6, false, false, false}, TrapCase{6, true, false, true},
                                            TrapCase{6, true, true, false}, TrapCase{6, false, true, false},
                                            TrapCase{1, true, false, true}, TrapCase{255, true, false, true},
-                                           TrapCase{256, true, false, false},
-                                           TrapCase{0x9A00, true, false, false}),
+                                           TrapCase{256, true, false, false}, TrapCase{0x9A00, true, false, false}),
                          CaseName<TrapCase>);
 
 struct DeliverCase {
@@ -261,8 +263,7 @@ TEST_P(EventsMayDeliver, OnlyAPendingEventOutsideTheErrorHandlerAndBeforeTheEnd)
 INSTANTIATE_TEST_SUITE_P(Table, EventsMayDeliver,
                          ::testing::Values(DeliverCase{true, false, false, true},
                                            DeliverCase{false, false, false, false},
-                                           DeliverCase{true, true, false, false},
-                                           DeliverCase{true, false, true, false},
+                                           DeliverCase{true, true, false, false}, DeliverCase{true, false, true, false},
                                            DeliverCase{true, true, true, false}),
                          CaseName<DeliverCase>);
 
@@ -601,8 +602,8 @@ TEST_F(EventsRun, PauseKeyStopsAtTheNextBoundaryUntilAnotherKeyAndKeepsCounting)
   con.SetTimerEvent(1, Recorder());
   con.EnableTimerEvent();
   sim.AddKey(5, kPauseKey);
-  sim.AddKey(50, Key{0, 0x52});   // Ins: thrown away, the pause goes on
-  sim.AddKeyDownOnly(60);         // Shift: works as usual, the pause goes on
+  sim.AddKey(50, Key{0, 0x52});     // Ins: thrown away, the pause goes on
+  sim.AddKeyDownOnly(60);           // Shift: works as usual, the pause goes on
   sim.AddKey(100, Key{'x', 0x2D});  // ends the pause and is thrown away
   sim.AddKey(120, Key{'y', 0x15});
   RunThrough(130);
@@ -671,8 +672,8 @@ TEST(EventsTickTimer, ReportsAFiringOnlyOnTheTickItHappens) {
   TimerTrap trap;
   SetTimer(trap, 3);
   EnableTimer(trap);
-  const bool ticks[] = {TickTimer(trap), TickTimer(trap), TickTimer(trap), TickTimer(trap), TickTimer(trap),
-                        TickTimer(trap)};
+  const bool ticks[] = {TickTimer(trap), TickTimer(trap), TickTimer(trap),
+                        TickTimer(trap), TickTimer(trap), TickTimer(trap)};
   EXPECT_FALSE(ticks[0]);
   EXPECT_FALSE(ticks[1]);
   EXPECT_TRUE(ticks[2]);

@@ -21,23 +21,17 @@ void PrintTo(const StatusCase& c, std::ostream* out) { *out << Name(c); }
 
 class ExitStatus : public testing::TestWithParam<StatusCase> {};
 
-TEST_P(ExitStatus, ForTheCurrentErrorAtTheEnd) {
-  EXPECT_EQ(ExitStatusOf(GetParam().current_error), GetParam().status);
-}
+TEST_P(ExitStatus, ForTheCurrentErrorAtTheEnd) { EXPECT_EQ(ExitStatusOf(GetParam().current_error), GetParam().status); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExitStatus,
-    testing::Values(StatusCase{"NormalEnd", 0, 0},
-                    StatusCase{"Interruption", kInterrupted, 130},
-                    StatusCase{"FirstErrorNumber", kErrorClass + 1, 1},
-                    StatusCase{"Overflow", kErrorClass + 6, 6},
-                    StatusCase{"OutOfMemory", kErrorClass + 7, 7},
-                    StatusCase{"EndOfInput", kErrorClass + 62, 62},
+    testing::Values(StatusCase{"NormalEnd", 0, 0}, StatusCase{"Interruption", kInterrupted, 130},
+                    StatusCase{"FirstErrorNumber", kErrorClass + 1, 1}, StatusCase{"Overflow", kErrorClass + 6, 6},
+                    StatusCase{"OutOfMemory", kErrorClass + 7, 7}, StatusCase{"EndOfInput", kErrorClass + 62, 62},
                     StatusCase{"DeviceUnavailable", kErrorClass + 68, 68},
                     StatusCase{"LastErrorNumber", kErrorClass + 255, 255},
                     StatusCase{"NumberBeyondAByte", kErrorClass + 256, 255},
-                    StatusCase{"RestartNotice", kRestartNotice, 255},
-                    StatusCase{"StackOverflow", kStackOverflow, 255}),
+                    StatusCase{"RestartNotice", kRestartNotice, 255}, StatusCase{"StackOverflow", kStackOverflow, 255}),
     CaseName<StatusCase>);
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "support/case_name.h"
 #include "console/console.h"
 #include "platform/sim/sim_platform.h"
+#include "support/case_name.h"
 
 namespace tavo {
 namespace {
@@ -45,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"AltNumpad252", {252, 0}, "\xFC"}, KeyCase{"AltNumpad255", {255, 0}, "\xFF"},
                       // E0h and F0h mark the grey keys, so as characters they are dropped.
                       KeyCase{"Code224Dropped", {0xE0, 0}, ""}, KeyCase{"Code240Dropped", {0xF0, 0}, ""},
-                      KeyCase{"Code253Dropped", {253, 0}, ""},
-                      KeyCase{"Code253WithAScanDropped", {253, 0x10}, ""}),
+                      KeyCase{"Code253Dropped", {253, 0}, ""}, KeyCase{"Code253WithAScanDropped", {253, 0x10}, ""}),
     CaseName<KeyCase>);
 
 // Scan codes at the edges of every returned range, and the gaps between them.
@@ -55,10 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyCase{"CtrlBreakWord", {0, 0}, ""}, KeyCase{"AltEsc", {0, 1}, ""}, KeyCase{"Ctrl2", {0, 3}, "\0\x03"s},
         KeyCase{"AltBackspace", {0, 14}, ""}, KeyCase{"ShiftTab", {0, 15}, "\0\x0f"s},
-        KeyCase{"AltQ", {0, 16}, "\0\x10"s}, KeyCase{"AltP", {0, 25}, "\0\x19"s},
-        KeyCase{"AltBracket", {0, 26}, ""}, KeyCase{"AltEnter", {0, 28}, ""}, KeyCase{"AltA", {0, 30}, "\0\x1e"s},
-        KeyCase{"AltL", {0, 38}, "\0\x26"s}, KeyCase{"AltSemicolon", {0, 39}, ""},
-        KeyCase{"AltZ", {0, 44}, "\0\x2c"s}, KeyCase{"AltM", {0, 50}, "\0\x32"s},
+        KeyCase{"AltQ", {0, 16}, "\0\x10"s}, KeyCase{"AltP", {0, 25}, "\0\x19"s}, KeyCase{"AltBracket", {0, 26}, ""},
+        KeyCase{"AltEnter", {0, 28}, ""}, KeyCase{"AltA", {0, 30}, "\0\x1e"s}, KeyCase{"AltL", {0, 38}, "\0\x26"s},
+        KeyCase{"AltSemicolon", {0, 39}, ""}, KeyCase{"AltZ", {0, 44}, "\0\x2c"s}, KeyCase{"AltM", {0, 50}, "\0\x32"s},
         KeyCase{"AltComma", {0, 51}, ""}, KeyCase{"F1", {0, 59}, "\0\x3b"s}, KeyCase{"F10", {0, 68}, "\0\x44"s},
         KeyCase{"Scan69", {0, 69}, ""}, KeyCase{"Scan70", {0, 70}, ""}, KeyCase{"Home", {0, 71}, "\0\x47"s},
         KeyCase{"Up", {0, 72}, "\0\x48"s}, KeyCase{"PageUp", {0, 73}, "\0\x49"s},
@@ -70,18 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlLeft", {0, 115}, "\0\x73"s}, KeyCase{"CtrlHome", {0, 119}, "\0\x77"s},
         KeyCase{"Alt1", {0, 120}, "\0\x78"s}, KeyCase{"AltEquals", {0, 131}, "\0\x83"s},
         KeyCase{"CtrlPageUp", {0, 132}, "\0\x84"s}, KeyCase{"F11", {0, 133}, "\0\x85"s},
-        KeyCase{"AltF12", {0, 140}, "\0\x8c"s}, KeyCase{"CtrlUp", {0, 141}, ""},
-        KeyCase{"Scan255", {0, 255}, ""}),
+        KeyCase{"AltF12", {0, 140}, "\0\x8c"s}, KeyCase{"CtrlUp", {0, 141}, ""}, KeyCase{"Scan255", {0, 255}, ""}),
     CaseName<KeyCase>);
 
 // The enhanced keyboard's grey keys carry E0h or F0h instead of 0.
-INSTANTIATE_TEST_SUITE_P(
-    GreyKeys, KeyboardKeyString,
-    ::testing::Values(KeyCase{"GreyUp", {0xE0, 72}, "\0\x48"s}, KeyCase{"GreyDelete", {0xE0, 83}, "\0\x53"s},
-                      KeyCase{"GreyF0Home", {0xF0, 71}, "\0\x47"s},
-                      KeyCase{"CtrlGreyUpDropped", {0xE0, 141}, ""},
-                      KeyCase{"GreyKeypadCentreDropped", {0xE0, 76}, ""}),
-    CaseName<KeyCase>);
+INSTANTIATE_TEST_SUITE_P(GreyKeys, KeyboardKeyString,
+                         ::testing::Values(KeyCase{"GreyUp", {0xE0, 72}, "\0\x48"s},
+                                           KeyCase{"GreyDelete", {0xE0, 83}, "\0\x53"s},
+                                           KeyCase{"GreyF0Home", {0xF0, 71}, "\0\x47"s},
+                                           KeyCase{"CtrlGreyUpDropped", {0xE0, 141}, ""},
+                                           KeyCase{"GreyKeypadCentreDropped", {0xE0, 76}, ""}),
+                         CaseName<KeyCase>);
 
 // ---- PollKey on the simulated machine --------------------------------------
 
@@ -137,8 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyboardSleepTicks,
                          ::testing::Values(TicksCase{1, 18}, TicksCase{2, 36}, TicksCase{3, 55}, TicksCase{4, 73},
                                            TicksCase{5, 91}, TicksCase{15, 273}, TicksCase{3600, 65520},
                                            TicksCase{131071, 2385492}, TicksCase{0, 0}, TicksCase{-1, 0},
-                                           TicksCase{-131071, 0}, TicksCase{131072, 0},
-                                           TicksCase{2147483647, 0}),
+                                           TicksCase{-131071, 0}, TicksCase{131072, 0}, TicksCase{2147483647, 0}),
                          CaseName<TicksCase>);
 
 class KeyboardSleep : public KeyboardSim, public ::testing::WithParamInterface<TicksCase> {};
@@ -150,8 +146,7 @@ TEST_P(KeyboardSleep, EndsOnItsLastTickWithNoKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seconds, KeyboardSleep,
-                         ::testing::Values(TicksCase{1, 18}, TicksCase{2, 36}, TicksCase{3, 55},
-                                           TicksCase{15, 273}),
+                         ::testing::Values(TicksCase{1, 18}, TicksCase{2, 36}, TicksCase{3, 55}, TicksCase{15, 273}),
                          CaseName<TicksCase>);
 
 TEST_F(KeyboardSim, BackToBackPausesEachLastTheirFullCount) {
@@ -239,8 +234,8 @@ struct ClockCase {
 std::string Name(const ClockCase& c) {
   const DateTime& t = c.now;
   char name[40];
-  std::snprintf(name, sizeof name, "%04d_%02d_%02d_at_%02d_%02d_%02d_%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second, t.hundredths);
+  std::snprintf(name, sizeof name, "%04d_%02d_%02d_at_%02d_%02d_%02d_%02d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second, t.hundredths);
   return name;
 }
 void PrintTo(const ClockCase& c, std::ostream* out) { *out << Name(c); }
@@ -256,21 +251,20 @@ TEST_P(KeyboardClock, TextsAndSecondsOfTheTimeOfDay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyboardClock,
-    ::testing::Values(
-        ClockCase{{1999, 12, 21, 9, 5, 7, 49}, "12-21-1999", "09:05:07", 32707.49f},
-        ClockCase{{2001, 3, 5, 9, 5, 7, 50}, "03-05-2001", "09:05:08", 32707.5f},
-        ClockCase{{1980, 1, 1, 0, 0, 0, 0}, "01-01-1980", "00:00:00", 0.0f},
-        ClockCase{{2099, 12, 31, 0, 0, 1, 50}, "12-31-2099", "00:00:02", 1.5f},
-        ClockCase{{2024, 3, 7, 23, 59, 59, 50}, "03-07-2024", "24:00:00", 86399.5f},
-        ClockCase{{2024, 3, 7, 23, 59, 59, 49}, "03-07-2024", "23:59:59", 86399.4921875f},
-        ClockCase{{2024, 3, 7, 10, 15, 59, 50}, "03-07-2024", "10:16:00", 36959.5f},
-        ClockCase{{2024, 3, 7, 10, 59, 59, 99}, "03-07-2024", "11:00:00", 39599.99f},
-        // Above 65,536 seconds single precision keeps 1/128 of a second.
-        ClockCase{{2024, 3, 7, 18, 12, 16, 1}, "03-07-2024", "18:12:16", 65536.0078125f},
-        ClockCase{{2024, 3, 7, 18, 12, 16, 99}, "03-07-2024", "18:12:17", 65536.9921875f},
-        ClockCase{{2024, 3, 7, 23, 59, 59, 99}, "03-07-2024", "24:00:00", 86399.9921875f},
-        // Just below 65,536: steps of 1/256.
-        ClockCase{{2024, 3, 7, 18, 12, 15, 99}, "03-07-2024", "18:12:16", 65535.98828125f}),
+    ::testing::Values(ClockCase{{1999, 12, 21, 9, 5, 7, 49}, "12-21-1999", "09:05:07", 32707.49f},
+                      ClockCase{{2001, 3, 5, 9, 5, 7, 50}, "03-05-2001", "09:05:08", 32707.5f},
+                      ClockCase{{1980, 1, 1, 0, 0, 0, 0}, "01-01-1980", "00:00:00", 0.0f},
+                      ClockCase{{2099, 12, 31, 0, 0, 1, 50}, "12-31-2099", "00:00:02", 1.5f},
+                      ClockCase{{2024, 3, 7, 23, 59, 59, 50}, "03-07-2024", "24:00:00", 86399.5f},
+                      ClockCase{{2024, 3, 7, 23, 59, 59, 49}, "03-07-2024", "23:59:59", 86399.4921875f},
+                      ClockCase{{2024, 3, 7, 10, 15, 59, 50}, "03-07-2024", "10:16:00", 36959.5f},
+                      ClockCase{{2024, 3, 7, 10, 59, 59, 99}, "03-07-2024", "11:00:00", 39599.99f},
+                      // Above 65,536 seconds single precision keeps 1/128 of a second.
+                      ClockCase{{2024, 3, 7, 18, 12, 16, 1}, "03-07-2024", "18:12:16", 65536.0078125f},
+                      ClockCase{{2024, 3, 7, 18, 12, 16, 99}, "03-07-2024", "18:12:17", 65536.9921875f},
+                      ClockCase{{2024, 3, 7, 23, 59, 59, 99}, "03-07-2024", "24:00:00", 86399.9921875f},
+                      // Just below 65,536: steps of 1/256.
+                      ClockCase{{2024, 3, 7, 18, 12, 15, 99}, "03-07-2024", "18:12:16", 65535.98828125f}),
     CaseName<ClockCase>);
 
 TEST_F(KeyboardSim, ClockReadsTheSystemTime) {

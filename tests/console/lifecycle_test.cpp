@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "support/case_name.h"
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/runtime_error.h"
 #include "platform/sim/sim_platform.h"
+#include "support/case_name.h"
 
 namespace tavo {
 namespace {
@@ -48,19 +48,33 @@ TEST_P(LifecycleReportText, MessageThenLineModuleAndAddress) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LifecycleReportText,
     ::testing::Values(
-        ReportCase{"OverflowInTheCostScreen", 6, {80, 0x1F3A, 0x0304},
+        ReportCase{"OverflowInTheCostScreen",
+                   6,
+                   {80, 0x1F3A, 0x0304},
                    "Overflow nel riga 80 del modulo TAVO     all'indirizzo 1F3A:0304"},
-        ReportCase{"PrinterErrorInThePanel", 24, {99, 0x1F3A, 0x0D08},
+        ReportCase{"PrinterErrorInThePanel",
+                   24,
+                   {99, 0x1F3A, 0x0D08},
                    "Timeout di periferica nel riga 99 del modulo TAVO     all'indirizzo 1F3A:0D08"},
-        ReportCase{"OverflowInTheFailureDialog", 6, {101, 0x1F3A, 0x0900},
+        ReportCase{"OverflowInTheFailureDialog",
+                   6,
+                   {101, 0x1F3A, 0x0900},
                    "Overflow nel riga 101 del modulo TAVO     all'indirizzo 1F3A:0900"},
-        ReportCase{"UpperCaseHexWithLeadingZeros", 6, {19, 0xABCD, 0x00EF},
+        ReportCase{"UpperCaseHexWithLeadingZeros",
+                   6,
+                   {19, 0xABCD, 0x00EF},
                    "Overflow nel riga 19 del modulo TAVO     all'indirizzo ABCD:00EF"},
-        ReportCase{"NumberWithoutAText", 1, {10, 0x1F3A, 0x0004},
+        ReportCase{"NumberWithoutAText",
+                   1,
+                   {10, 0x1F3A, 0x0004},
                    "Errore non visualizzabile nel riga 10 del modulo TAVO     all'indirizzo 1F3A:0004"},
-        ReportCase{"Number255", 255, {10, 0x1F3A, 0x0004},
+        ReportCase{"Number255",
+                   255,
+                   {10, 0x1F3A, 0x0004},
                    "Errore non visualizzabile nel riga 10 del modulo TAVO     all'indirizzo 1F3A:0004"},
-        ReportCase{"DeviceUnavailable", 68, {101, 0x1F3A, 0x0710},
+        ReportCase{"DeviceUnavailable",
+                   68,
+                   {101, 0x1F3A, 0x0710},
                    "Periferica non disponibile nel riga 101 del modulo TAVO     all'indirizzo 1F3A:0710"}),
     CaseName<ReportCase>);
 
@@ -144,7 +158,8 @@ TEST_P(LifecycleUntrapped, ReportLineEmptyLinePromptAndAfterAKeyExitStatusIsTheN
   });
   EXPECT_EQ(code, c.number);
   const std::string report = Trimmed(sim, 6);
-  const std::string head = std::string(c.message) + " nel riga " + std::to_string(c.line) + " del modulo TAVO     all'indirizzo ";
+  const std::string head =
+      std::string(c.message) + " nel riga " + std::to_string(c.line) + " del modulo TAVO     all'indirizzo ";
   EXPECT_EQ(report.substr(0, head.size()), head);
   // The address: two groups of four upper-case hexadecimal digits.
   const std::string address = report.substr(head.size());
@@ -175,8 +190,7 @@ TEST_P(LifecycleUntrapped, ReportLineEmptyLinePromptAndAfterAKeyExitStatusIsTheN
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LifecycleUntrapped,
-                         ::testing::Values(UntrappedCase{80, 3, 6, "Overflow"},
-                                           UntrappedCase{99, 13, 6, "Overflow"},
+                         ::testing::Values(UntrappedCase{80, 3, 6, "Overflow"}, UntrappedCase{99, 13, 6, "Overflow"},
                                            UntrappedCase{101, 7, 6, "Overflow"},
                                            UntrappedCase{101, 7, 27, "Carta esaurita"},
                                            UntrappedCase{66, 5, 70, "Permesso negato"}),
@@ -238,7 +252,7 @@ TEST_F(LifecycleRun, ReportOnTheLastRowScrollsTheWholeScreen) {
 
 TEST_F(LifecycleRun, KeysTypedBeforeThePromptAreDroppedAndTheNextOneEndsIt) {
   con.StartUp();
-  sim.AddKey(1, kAnyKey);   // during the pause before the prompt is read
+  sim.AddKey(1, kAnyKey);  // during the pause before the prompt is read
   sim.AddKey(60, kAnyKey);
   EXPECT_EQ(Run([&] {
               con.EnterLabel(80, LabelId{3});

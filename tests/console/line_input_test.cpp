@@ -60,9 +60,7 @@ uint8_t LetterScan(char letter) {
 }
 
 // Ctrl with a letter: the code 1-26 and the letter's scan code.
-Key Ctrl(char letter) {
-  return Key{static_cast<uint8_t>((letter | 0x20) - 'a' + 1), LetterScan(letter)};
-}
+Key Ctrl(char letter) { return Key{static_cast<uint8_t>((letter | 0x20) - 'a' + 1), LetterScan(letter)}; }
 
 // One piece of a key script: typed text (code page 437) or a single key,
 // each written as it is in a script's list, so the constructors are implicit.
@@ -107,9 +105,7 @@ struct Machine {
     LineInput input(sim, con.screen(), con.keyboard(), con.lifecycle());
     return input.EditLine();
   }
-  float Ask(std::string_view prompt, InputOptions options = {true, true}) {
-    return con.InputNumber(prompt, options);
-  }
+  float Ask(std::string_view prompt, InputOptions options = {true, true}) { return con.InputNumber(prompt, options); }
   // Edits until the program waits for a key the script does not have.
   void EditToIdle() { EXPECT_THROW(Edit(), sim::Idle); }
   // A row without its trailing blanks, as UTF-8.
@@ -162,7 +158,13 @@ TEST_F(LineInputTest, EditingKeysGiveTheLineAndItsCells) {
       {"Ctrl+Left without a word", Script({"  ", kCtrlLeft, "X"}), "X ", 0},
       {"Ctrl+Left ends insert", Script({"ab cd", kIns, kCtrlLeft, "X"}), "ab Xd", 0},
       {"Ctrl+B is Ctrl+Left", Script({"ab cd", Ctrl('B'), "X"}), "ab Xd", 0},
-      {"accented letters separate words", Script({"caff\x8A" "1", kCtrlLeft, "X"}), "caff\x8A" "X", 0},
+      {"accented letters separate words",
+       Script({"caff\x8A"
+               "1",
+               kCtrlLeft, "X"}),
+       "caff\x8A"
+       "X",
+       0},
       {"Ctrl+Right to the next word", Script({"ab cd", kHome, kCtrlRight, "X"}), "ab Xd", 0},
       {"Ctrl+Right from blanks", Script({"ab  cd", kHome, kRight, kRight, kCtrlRight, "X"}), "ab  Xd", 0},
       {"Ctrl+Right past the last word", Script({"ab cd", kHome, kCtrlRight, kCtrlRight, "X"}), "ab cdX", 0},
@@ -509,10 +511,13 @@ TEST_F(LineInputTest, RedirectedInputBytesActAsKeys) {
   };
   const std::vector<StdinCase> cases = {
       {"12\r", 12.0f},
-      {"1\n2\r", 12.0f},                     // a line feed is ignored
-      {"19\b2\r", 12.0f},                    // Backspace edits
-      {"abc\r7\r", 7.0f},                    // refused, then asked again
-      {std::string("1\0" "2\r", 4), 12.0f},  // a zero byte is no Ctrl+Break
+      {"1\n2\r", 12.0f},   // a line feed is ignored
+      {"19\b2\r", 12.0f},  // Backspace edits
+      {"abc\r7\r", 7.0f},  // refused, then asked again
+      {std::string("1\0"
+                   "2\r",
+                   4),
+       12.0f},  // a zero byte is no Ctrl+Break
   };
   for (const StdinCase& c : cases) {
     SCOPED_TRACE(c.bytes);

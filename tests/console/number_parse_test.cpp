@@ -32,15 +32,14 @@ std::string Show(std::string_view line) {
 void ExpectValue(std::string_view line, float expected) {
   const Conversion result = ConvertNumber(line);
   ASSERT_EQ(result.outcome, Outcome::Value) << Show(line) << " error " << NumberOf(result.error);
-  EXPECT_EQ(Bits(result.value), Bits(expected))
-      << Show(line) << " gave " << result.value << " not " << expected;
+  EXPECT_EQ(Bits(result.value), Bits(expected)) << Show(line) << " gave " << result.value << " not " << expected;
   EXPECT_EQ(result.error, Error::kNone) << Show(line);
 }
 
 void ExpectRefused(std::string_view line) {
   const Conversion result = ConvertNumber(line);
-  EXPECT_EQ(result.outcome, Outcome::Refused) << Show(line) << " gave " << result.value
-                                              << " error " << NumberOf(result.error);
+  EXPECT_EQ(result.outcome, Outcome::Refused)
+      << Show(line) << " gave " << result.value << " error " << NumberOf(result.error);
   EXPECT_EQ(result.error, Error::kNone) << Show(line);
 }
 
@@ -58,11 +57,10 @@ struct ValueCase {
 // The typed lines of the input screen and what becomes of them.
 TEST(NumberParseTest, TypedLines) {
   const ValueCase values[] = {
-      {"", 0.0f},       {"   ", 0.0f},     {"-", 0.0f},        {".", 0.0f},
-      {"E5", 0.0f},     {"1.5", 1.5f},     {"1 5", 15.0f},     {"+7", 7.0f},
-      {"1e3", 1000.0f}, {"1D3", 1000.0f},  {"7!", 7.0f},       {"7#", 7.0f},
-      {"12%", 12.0f},   {"1E-50", 0.0f},   {"3.4028235E+38", FLT_MAX},
-      {"&HFF", 255.0f}, {"&HFFFF", -1.0f}, {"&O17", 15.0f},    {"&17", 15.0f},
+      {"", 0.0f},       {"   ", 0.0f},     {"-", 0.0f},     {".", 0.0f},      {"E5", 0.0f},
+      {"1.5", 1.5f},    {"1 5", 15.0f},    {"+7", 7.0f},    {"1e3", 1000.0f}, {"1D3", 1000.0f},
+      {"7!", 7.0f},     {"7#", 7.0f},      {"12%", 12.0f},  {"1E-50", 0.0f},  {"3.4028235E+38", FLT_MAX},
+      {"&HFF", 255.0f}, {"&HFFFF", -1.0f}, {"&O17", 15.0f}, {"&17", 15.0f},
   };
   for (const ValueCase& c : values) ExpectValue(c.line, c.value);
   for (const char* line : {"1,5", "12abc", "abc", "1.2.3", "5 x"}) ExpectRefused(line);
@@ -307,9 +305,9 @@ TEST(NumberParseTest, AmpersandOnlyStartsABaseAfterLeadingBlanks) {
 }
 
 TEST(NumberParseTest, CodePage437Bytes) {
-  ExpectRefused("\xe0");     // alpha
-  ExpectRefused("5\x9c");    // pound sign
-  ExpectRefused("5\xff");    // non-breaking blank is not a blank
+  ExpectRefused("\xe0");   // alpha
+  ExpectRefused("5\x9c");  // pound sign
+  ExpectRefused("5\xff");  // non-breaking blank is not a blank
   ExpectRefused(std::string_view("5\0", 2));
 }
 

@@ -191,11 +191,11 @@ TEST(NumberTextTest, TieAtTheEighthDigitGoesUp) {
 }
 
 TEST(NumberTextTest, CarryOutOfSevenNines) {
-  EXPECT_EQ(NumberText(FromBits(0x3c23d70a)), " .01");      // 0.009999999776...
-  EXPECT_EQ(NumberText(FromBits(0x358637bd)), " .000001");  // 9.99999997475E-07
-  EXPECT_EQ(NumberText(FromBits(0x5368d4a5)), " 1E+12");    // 999999995904
-  EXPECT_EQ(NumberText(FromBits(0x02081cea)), " 1E-37");    // 9.99999991E-38
-  EXPECT_EQ(NumberText(-FromBits(0x7e967699)), "-1E+38");   // 9.99999968E+37
+  EXPECT_EQ(NumberText(FromBits(0x3c23d70a)), " .01");       // 0.009999999776...
+  EXPECT_EQ(NumberText(FromBits(0x358637bd)), " .000001");   // 9.99999997475E-07
+  EXPECT_EQ(NumberText(FromBits(0x5368d4a5)), " 1E+12");     // 999999995904
+  EXPECT_EQ(NumberText(FromBits(0x02081cea)), " 1E-37");     // 9.99999991E-38
+  EXPECT_EQ(NumberText(-FromBits(0x7e967699)), "-1E+38");    // 9.99999968E+37
   EXPECT_EQ(NumberText(FromBits(0x3f7fffff)), " .9999999");  // 0.99999994, digit 8 is 4
 }
 
@@ -225,8 +225,8 @@ TEST(NumberTextTest, InfinitiesAndNaNs) {
 }
 
 TEST(NumberTextTest, OracleAgreesWithTheLibrary) {
-  const uint32_t samples[] = {1, 2, 3, 0x007fffff, 0x00800000, 0x3f800000, 0x3dcccccd,
-                              0x4b000001, 0x7f7fffff, 0x2081cea, 0x5368d4a5};
+  const uint32_t samples[] = {1,          2,          3,          0x007fffff, 0x00800000, 0x3f800000,
+                              0x3dcccccd, 0x4b000001, 0x7f7fffff, 0x2081cea,  0x5368d4a5};
   for (uint32_t bits : samples) {
     const Expansion mine = ExactExpansion(FromBits(bits));
     const Expansion library = LibraryExpansion(FromBits(bits));
@@ -264,8 +264,7 @@ TEST(NumberTextTest, RandomFloatsMatchTheExactExpansion) {
     }
     for (int i = 0; i < 12; ++i) {
       const uint32_t sign = (static_cast<uint32_t>(random()) & 1u) << 31;
-      CheckAgainstOracle(sign | (exponent << 23) | (static_cast<uint32_t>(random()) & 0x7fffff),
-                         checked);
+      CheckAgainstOracle(sign | (exponent << 23) | (static_cast<uint32_t>(random()) & 0x7fffff), checked);
     }
   }
   // Neighbours of the powers of ten and of 7-digit rounding boundaries.

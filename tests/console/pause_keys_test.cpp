@@ -33,15 +33,9 @@ constexpr uint64_t kDigitAt = 60;
 
 void Script(sim::SimPlatform& sim, const PauseCase& c, uint64_t at_tick) {
   switch (c.move) {
-    case Move::Word:
-      sim.AddKey(at_tick, *KeyFor(c.key, c.modifiers));
-      break;
-    case Move::DownOnly:
-      sim.AddKeyDownOnly(at_tick, c.key);
-      break;
-    case Move::Release:
-      sim.AddKeyRelease(at_tick, c.key);
-      break;
+    case Move::Word: sim.AddKey(at_tick, *KeyFor(c.key, c.modifiers)); break;
+    case Move::DownOnly: sim.AddKeyDownOnly(at_tick, c.key); break;
+    case Move::Release: sim.AddKeyRelease(at_tick, c.key); break;
   }
 }
 
@@ -73,35 +67,34 @@ TEST_P(PauseKeys, EndThePauseOrLeaveItInForce) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KeptBy, PauseKeys,
-    ::testing::Values(PauseCase{"ShiftDown", Move::DownOnly, PcKey::LeftShift, 0, false},
-                      PauseCase{"ShiftUp", Move::Release, PcKey::LeftShift, 0, false},
-                      PauseCase{"RightShiftUp", Move::Release, PcKey::RightShift, 0, false},
-                      PauseCase{"CtrlDown", Move::DownOnly, PcKey::LeftCtrl, 0, false},
-                      PauseCase{"RightCtrlUp", Move::Release, PcKey::RightCtrl, 0, false},
-                      PauseCase{"AltDown", Move::DownOnly, PcKey::LeftAlt, 0, false},
-                      PauseCase{"AltGrUp", Move::Release, PcKey::RightAlt, 0, false},
-                      PauseCase{"InsDown", Move::Word, PcKey::Insert, 0, false},
-                      PauseCase{"InsUp", Move::Release, PcKey::Insert, 0, false},
-                      PauseCase{"CapsLockDown", Move::DownOnly, PcKey::CapsLock, 0, false},
-                      PauseCase{"NumLockUp", Move::Release, PcKey::NumLock, 0, false},
-                      PauseCase{"ScrollLockDown", Move::DownOnly, PcKey::ScrollLock, 0, false},
-                      PauseCase{"PauseUp", Move::Release, PcKey::Pause, 0, false},
-                      PauseCase{"PauseAgain", Move::Word, PcKey::Pause, 0, false}),
-    CaseName<PauseCase>);
+INSTANTIATE_TEST_SUITE_P(KeptBy, PauseKeys,
+                         ::testing::Values(PauseCase{"ShiftDown", Move::DownOnly, PcKey::LeftShift, 0, false},
+                                           PauseCase{"ShiftUp", Move::Release, PcKey::LeftShift, 0, false},
+                                           PauseCase{"RightShiftUp", Move::Release, PcKey::RightShift, 0, false},
+                                           PauseCase{"CtrlDown", Move::DownOnly, PcKey::LeftCtrl, 0, false},
+                                           PauseCase{"RightCtrlUp", Move::Release, PcKey::RightCtrl, 0, false},
+                                           PauseCase{"AltDown", Move::DownOnly, PcKey::LeftAlt, 0, false},
+                                           PauseCase{"AltGrUp", Move::Release, PcKey::RightAlt, 0, false},
+                                           PauseCase{"InsDown", Move::Word, PcKey::Insert, 0, false},
+                                           PauseCase{"InsUp", Move::Release, PcKey::Insert, 0, false},
+                                           PauseCase{"CapsLockDown", Move::DownOnly, PcKey::CapsLock, 0, false},
+                                           PauseCase{"NumLockUp", Move::Release, PcKey::NumLock, 0, false},
+                                           PauseCase{"ScrollLockDown", Move::DownOnly, PcKey::ScrollLock, 0, false},
+                                           PauseCase{"PauseUp", Move::Release, PcKey::Pause, 0, false},
+                                           PauseCase{"PauseAgain", Move::Word, PcKey::Pause, 0, false}),
+                         CaseName<PauseCase>);
 
-INSTANTIATE_TEST_SUITE_P(
-    EndedBy, PauseKeys,
-    ::testing::Values(PauseCase{"LetterDown", Move::Word, PcKey::X, 0, true},
-                      PauseCase{"LetterUp", Move::Release, PcKey::X, 0, true},
-                      PauseCase{"EscUp", Move::Release, PcKey::Escape, 0, true},
-                      PauseCase{"F1Down", Move::Word, PcKey::F1, 0, true},
-                      PauseCase{"KeypadDigitUp", Move::Release, PcKey::Keypad7, 0, true},
-                      PauseCase{"PrintScreenAloneDown", Move::DownOnly, PcKey::PrintScreen, 0, true},
-                      PauseCase{"CtrlPrintScreen", Move::Word, PcKey::PrintScreen, kCtrl, true},
-                      PauseCase{"CtrlOneWithoutWord", Move::DownOnly, PcKey::Digit1, 0, true}),
-    CaseName<PauseCase>);
+INSTANTIATE_TEST_SUITE_P(EndedBy, PauseKeys,
+                         ::testing::Values(PauseCase{"LetterDown", Move::Word, PcKey::X, 0, true},
+                                           PauseCase{"LetterUp", Move::Release, PcKey::X, 0, true},
+                                           PauseCase{"EscUp", Move::Release, PcKey::Escape, 0, true},
+                                           PauseCase{"F1Down", Move::Word, PcKey::F1, 0, true},
+                                           PauseCase{"KeypadDigitUp", Move::Release, PcKey::Keypad7, 0, true},
+                                           PauseCase{"PrintScreenAloneDown", Move::DownOnly, PcKey::PrintScreen, 0,
+                                                     true},
+                                           PauseCase{"CtrlPrintScreen", Move::Word, PcKey::PrintScreen, kCtrl, true},
+                                           PauseCase{"CtrlOneWithoutWord", Move::DownOnly, PcKey::Digit1, 0, true}),
+                         CaseName<PauseCase>);
 
 class ReleaseDuringSleep : public ::testing::Test {
  protected:

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "support/case_name.h"
 #include "console/text_screen.h"
 #include "platform/sim/sim_platform.h"
+#include "support/case_name.h"
 
 namespace tavo {
 namespace {
@@ -66,25 +66,23 @@ TEST_P(PrintItemsComma, MovesToTheNextZoneWhenAWholeZoneStillFits) {
   EXPECT_EQ(channel.Column(), c.column_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Width80, PrintItemsComma,
-    ::testing::Values(CommaCase{80, 0, {Blanks(14)}, 14}, CommaCase{80, 1, {Blanks(13)}, 14},
-                      CommaCase{80, 13, {Blanks(1)}, 14}, CommaCase{80, 14, {Blanks(14)}, 28},
-                      CommaCase{80, 27, {Blanks(1)}, 28}, CommaCase{80, 28, {Blanks(14)}, 42},
-                      CommaCase{80, 41, {Blanks(1)}, 42}, CommaCase{80, 42, {Blanks(14)}, 56},
-                      CommaCase{80, 55, {Blanks(1)}, 56}, CommaCase{80, 56, {"E"}, 0},
-                      CommaCase{80, 57, {"E"}, 0}, CommaCase{80, 70, {"E"}, 0},
-                      CommaCase{80, 79, {"E"}, 0}, CommaCase{80, 80, {"E"}, 0}),
-    CaseName<CommaCase>);
+INSTANTIATE_TEST_SUITE_P(Width80, PrintItemsComma,
+                         ::testing::Values(CommaCase{80, 0, {Blanks(14)}, 14}, CommaCase{80, 1, {Blanks(13)}, 14},
+                                           CommaCase{80, 13, {Blanks(1)}, 14}, CommaCase{80, 14, {Blanks(14)}, 28},
+                                           CommaCase{80, 27, {Blanks(1)}, 28}, CommaCase{80, 28, {Blanks(14)}, 42},
+                                           CommaCase{80, 41, {Blanks(1)}, 42}, CommaCase{80, 42, {Blanks(14)}, 56},
+                                           CommaCase{80, 55, {Blanks(1)}, 56}, CommaCase{80, 56, {"E"}, 0},
+                                           CommaCase{80, 57, {"E"}, 0}, CommaCase{80, 70, {"E"}, 0},
+                                           CommaCase{80, 79, {"E"}, 0}, CommaCase{80, 80, {"E"}, 0}),
+                         CaseName<CommaCase>);
 
 // The rule is "a whole zone after the move": on other widths the last zone differs.
-INSTANTIATE_TEST_SUITE_P(
-    OtherWidths, PrintItemsComma,
-    ::testing::Values(CommaCase{40, 0, {Blanks(14)}, 14}, CommaCase{40, 12, {Blanks(2)}, 14},
-                      CommaCase{40, 14, {"E"}, 0}, CommaCase{28, 0, {Blanks(14)}, 14},
-                      CommaCase{27, 0, {}, 0},  // no whole zone fits: nothing at column 0
-                      CommaCase{300, 200, {Blanks(10)}, 210}),
-    CaseName<CommaCase>);
+INSTANTIATE_TEST_SUITE_P(OtherWidths, PrintItemsComma,
+                         ::testing::Values(CommaCase{40, 0, {Blanks(14)}, 14}, CommaCase{40, 12, {Blanks(2)}, 14},
+                                           CommaCase{40, 14, {"E"}, 0}, CommaCase{28, 0, {Blanks(14)}, 14},
+                                           CommaCase{27, 0, {}, 0},  // no whole zone fits: nothing at column 0
+                                           CommaCase{300, 200, {Blanks(10)}, 210}),
+                         CaseName<CommaCase>);
 
 // ---- The room test on a recording channel --------------------------------
 
@@ -114,20 +112,16 @@ TEST_P(PrintItemsRoom, ItemThatDoesNotFitStartsANewLineUnlessTheLineIsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrintItemsRoom,
-    ::testing::Values(RoomCase{"FitsExactly", 80, 10, 70, false}, RoomCase{"OneTooMany", 80, 10, 71, true},
-                      RoomCase{"EightyAtColumn0", 80, 0, 80, false},
-                      RoomCase{"LongerThanALineAtColumn0", 80, 0, 100, false},
-                      RoomCase{"LongerThanALineAtColumn1", 80, 1, 100, true},
-                      RoomCase{"EightyAtColumn1", 80, 1, 80, true},
-                      RoomCase{"TwentyAtColumn69", 80, 69, 20, true},
-                      RoomCase{"ElevenAtColumn69", 80, 69, 11, false},
-                      RoomCase{"AnyAtColumn80", 80, 80, 1, true},
-                      RoomCase{"FortySixAtColumn40", 80, 40, 46, true},
-                      RoomCase{"FortySixAtColumn10", 80, 10, 46, false},
-                      // Items above 255 characters never fit, however wide the line.
-                      RoomCase{"Exactly255OnAWideLine", 300, 10, 255, false},
-                      RoomCase{"Above255OnAWideLine", 300, 10, 256, true},
-                      RoomCase{"Above255AtColumn0", 300, 0, 256, false}),
+    ::testing::Values(
+        RoomCase{"FitsExactly", 80, 10, 70, false}, RoomCase{"OneTooMany", 80, 10, 71, true},
+        RoomCase{"EightyAtColumn0", 80, 0, 80, false}, RoomCase{"LongerThanALineAtColumn0", 80, 0, 100, false},
+        RoomCase{"LongerThanALineAtColumn1", 80, 1, 100, true}, RoomCase{"EightyAtColumn1", 80, 1, 80, true},
+        RoomCase{"TwentyAtColumn69", 80, 69, 20, true}, RoomCase{"ElevenAtColumn69", 80, 69, 11, false},
+        RoomCase{"AnyAtColumn80", 80, 80, 1, true}, RoomCase{"FortySixAtColumn40", 80, 40, 46, true},
+        RoomCase{"FortySixAtColumn10", 80, 10, 46, false},
+        // Items above 255 characters never fit, however wide the line.
+        RoomCase{"Exactly255OnAWideLine", 300, 10, 255, false}, RoomCase{"Above255OnAWideLine", 300, 10, 256, true},
+        RoomCase{"Above255AtColumn0", 300, 0, 256, false}),
     CaseName<RoomCase>);
 
 TEST(PrintItemsEmpty, EmptyTextNeverCausesAnEndLineAndSendsNothing) {
@@ -170,15 +164,14 @@ TEST_P(PrintItemsNumber, NumberIsItsTextAndOneBlankAndTheRoomTestCountsTheBlank)
   EXPECT_EQ(channel.log, c.log);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PrintItemsNumber,
-    ::testing::Values(NumberCase{125.5f, 42, {"T: 125.5 "}}, NumberCase{-5.0f, 0, {"T:-5 "}},
-                      NumberCase{0.0f, 0, {"T: 0 "}}, NumberCase{-0.5f, 0, {"T:-.5 "}},
-                      NumberCase{1506.0f, 74, {"T: 1506 "}},  // 6 characters, 6 left
-                      NumberCase{1506.0f, 75, {"E", "T: 1506 "}},
-                      NumberCase{12345678.0f, 66, {"T: 1.234568E+07 "}},
-                      NumberCase{12345678.0f, 67, {"E", "T: 1.234568E+07 "}}),
-    CaseName<NumberCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, PrintItemsNumber,
+                         ::testing::Values(NumberCase{125.5f, 42, {"T: 125.5 "}}, NumberCase{-5.0f, 0, {"T:-5 "}},
+                                           NumberCase{0.0f, 0, {"T: 0 "}}, NumberCase{-0.5f, 0, {"T:-.5 "}},
+                                           NumberCase{1506.0f, 74, {"T: 1506 "}},  // 6 characters, 6 left
+                                           NumberCase{1506.0f, 75, {"E", "T: 1506 "}},
+                                           NumberCase{12345678.0f, 66, {"T: 1.234568E+07 "}},
+                                           NumberCase{12345678.0f, 67, {"E", "T: 1.234568E+07 "}}),
+                         CaseName<NumberCase>);
 
 // ---- On the screen ---------------------------------------------------------
 
@@ -207,8 +200,8 @@ TEST_F(PrintItemsScreen, ScreenColumnIsTheCounterLessOneAndWidthIs80) {
 }
 
 struct ScreenCommaCase {
-  int column;            // screen column before the comma (81: past the end)
-  int expected_row;      // the item starts on row 5
+  int column;        // screen column before the comma (81: past the end)
+  int expected_row;  // the item starts on row 5
   int expected_column;
 };
 
@@ -243,13 +236,14 @@ TEST_P(PrintItemsScreenComma, CommaWritesBlanksInTheCurrentColoursOrStartsANewLi
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Zones, PrintItemsScreenComma,
-    ::testing::Values(ScreenCommaCase{1, 5, 15}, ScreenCommaCase{14, 5, 15}, ScreenCommaCase{15, 5, 29},
-                      ScreenCommaCase{28, 5, 29}, ScreenCommaCase{29, 5, 43}, ScreenCommaCase{42, 5, 43},
-                      ScreenCommaCase{43, 5, 57}, ScreenCommaCase{56, 5, 57}, ScreenCommaCase{57, 6, 1},
-                      ScreenCommaCase{71, 6, 1}, ScreenCommaCase{80, 6, 1}, ScreenCommaCase{81, 6, 1}),
-    CaseName<ScreenCommaCase>);
+INSTANTIATE_TEST_SUITE_P(Zones, PrintItemsScreenComma,
+                         ::testing::Values(ScreenCommaCase{1, 5, 15}, ScreenCommaCase{14, 5, 15},
+                                           ScreenCommaCase{15, 5, 29}, ScreenCommaCase{28, 5, 29},
+                                           ScreenCommaCase{29, 5, 43}, ScreenCommaCase{42, 5, 43},
+                                           ScreenCommaCase{43, 5, 57}, ScreenCommaCase{56, 5, 57},
+                                           ScreenCommaCase{57, 6, 1}, ScreenCommaCase{71, 6, 1},
+                                           ScreenCommaCase{80, 6, 1}, ScreenCommaCase{81, 6, 1}),
+                         CaseName<ScreenCommaCase>);
 
 struct LabelCase {
   std::string_view label;

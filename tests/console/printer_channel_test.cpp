@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "support/case_name.h"
 #include "console/console.h"
 #include "console/runtime_error.h"
 #include "platform/sim/sim_platform.h"
+#include "support/case_name.h"
 
 namespace tavo {
 namespace {
@@ -56,13 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnCase{"HighCodesCountOneEach", "\xC9\xCD\x8A\x9C\xDB", "\xC9\xCD\x8A\x9C\xDB", 5},
                       ColumnCase{"CarriageReturn", "abc\r", "abc\r\n", 0},
                       ColumnCase{"CarriageReturnInside", "ab\rc", "ab\r\nc", 1},
-                      ColumnCase{"LineFeedAlone", "ab\nc", "ab\nc", 3},
-                      ColumnCase{"Backspace", "abc\b", "abc\b", 2},
-                      ColumnCase{"BackspaceAtColumn0", "\b", "\b", 0},
-                      ColumnCase{"TabIsAControl", "ab\t", "ab\t", 2},
-                      ColumnCase{"EscapeAndFormFeed", "\x1b\x0c" "a", "\x1b\x0c" "a", 1},
-                      ColumnCase{"NullCode", "a\0b"s, "a\0b"s, 2},
-                      ColumnCase{"Empty", "", "", 0}),
+                      ColumnCase{"LineFeedAlone", "ab\nc", "ab\nc", 3}, ColumnCase{"Backspace", "abc\b", "abc\b", 2},
+                      ColumnCase{"BackspaceAtColumn0", "\b", "\b", 0}, ColumnCase{"TabIsAControl", "ab\t", "ab\t", 2},
+                      ColumnCase{"EscapeAndFormFeed",
+                                 "\x1b\x0c"
+                                 "a",
+                                 "\x1b\x0c"
+                                 "a",
+                                 1},
+                      ColumnCase{"NullCode", "a\0b"s, "a\0b"s, 2}, ColumnCase{"Empty", "", "", 0}),
     CaseName<ColumnCase>);
 
 TEST_F(PrinterChannelTest, EndLineIsCarriageReturnAndLineFeedOnce) {
@@ -92,14 +94,16 @@ TEST_F(PrinterChannelTest, ControlCodesDoNotTriggerTheAutomaticLineEnd) {
   printer.SendText("\x1b\x1b");
   EXPECT_EQ(printer.Column(), 79);
   printer.SendText("y");
-  EXPECT_EQ(sim.printed(), std::string(79, 'x') + "\x1b\x1b" "y\r\n");
+  EXPECT_EQ(sim.printed(), std::string(79, 'x') +
+                               "\x1b\x1b"
+                               "y\r\n");
   EXPECT_EQ(printer.Column(), 0);
 }
 
 struct ItemCase {
   const char* name;
-  int column;     // set by a run of 'a' first
-  int length;     // a text of 'b'
+  int column;  // set by a run of 'a' first
+  int length;  // a text of 'b'
   Sep separator;
   std::string after;  // the bytes after the leading run
   int column_after;
@@ -120,21 +124,21 @@ TEST_P(PrinterChannelItems, ItemsAndSeparatorsUseTheChannelsColumnAndWidth80) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrinterChannelItems,
-    ::testing::Values(
-        ItemCase{"FortySixAtColumn40StartsANewLine", 40, 46, Sep::Semicolon, "\r\n" + std::string(46, 'b'), 46},
-        ItemCase{"FortySixAtColumn10FollowsOn", 10, 46, Sep::Semicolon, std::string(46, 'b'), 56},
-        ItemCase{"LabelOf20AndComma", 0, 20, Sep::Comma, std::string(20, 'b') + std::string(8, ' '), 28},
-        ItemCase{"CommaAtColumn56EndsTheLine", 50, 6, Sep::Comma, std::string(6, 'b') + "\r\n", 0},
-        ItemCase{"CommaAtColumn55MovesToZone56", 50, 5, Sep::Comma, std::string(5, 'b') + " ", 56},
-        ItemCase{"EndOfLine", 5, 3, Sep::EndOfLine, "bbb\r\n", 0}),
+    ::testing::Values(ItemCase{"FortySixAtColumn40StartsANewLine", 40, 46, Sep::Semicolon,
+                               "\r\n" + std::string(46, 'b'), 46},
+                      ItemCase{"FortySixAtColumn10FollowsOn", 10, 46, Sep::Semicolon, std::string(46, 'b'), 56},
+                      ItemCase{"LabelOf20AndComma", 0, 20, Sep::Comma, std::string(20, 'b') + std::string(8, ' '), 28},
+                      ItemCase{"CommaAtColumn56EndsTheLine", 50, 6, Sep::Comma, std::string(6, 'b') + "\r\n", 0},
+                      ItemCase{"CommaAtColumn55MovesToZone56", 50, 5, Sep::Comma, std::string(5, 'b') + " ", 56},
+                      ItemCase{"EndOfLine", 5, 3, Sep::EndOfLine, "bbb\r\n", 0}),
     CaseName<ItemCase>);
 
 // ---- Failures --------------------------------------------------------------
 
 struct FailCase {
   const char* name;
-  std::string first;   // sent before, successfully
-  std::string text;    // sent when the write of byte `fail_at` (counted over the run) fails
+  std::string first;  // sent before, successfully
+  std::string text;   // sent when the write of byte `fail_at` (counted over the run) fails
   std::size_t fail_at;
   std::string printed;
   int column;
@@ -156,8 +160,7 @@ TEST_P(PrinterChannelFailure, ColumnIsStoredOnlyAfterEveryWriteOfACharacterSucce
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrinterChannelFailure,
-    ::testing::Values(FailCase{"InTheMiddle", "", "abcdef", 3, "abc", 3},
-                      FailCase{"FirstByte", "", "abc", 0, "", 0},
+    ::testing::Values(FailCase{"InTheMiddle", "", "abcdef", 3, "abc", 3}, FailCase{"FirstByte", "", "abc", 0, "", 0},
                       FailCase{"LineFeedAfterCarriageReturn", "abcde", "\r", 6, "abcde\r", 5},
                       FailCase{"AutomaticLineEnd", std::string(79, 'x'), "y", 80, std::string(79, 'x') + "y", 79},
                       FailCase{"AutomaticLineFeed", std::string(79, 'x'), "y", 81, std::string(79, 'x') + "y\r", 79}),

@@ -93,8 +93,7 @@ Exact ExactSum(float a, float b) {
 Exact ExactProduct(float a, float b) {
   const Parts pa = Decompose(a);
   const Parts pb = Decompose(b);
-  return RoundToSingle(pa.negative != pb.negative, pa.mantissa * pb.mantissa,
-                       pa.exponent + pb.exponent);
+  return RoundToSingle(pa.negative != pb.negative, pa.mantissa * pb.mantissa, pa.exponent + pb.exponent);
 }
 
 Exact ExactQuotient(float a, float b) {
@@ -104,22 +103,18 @@ Exact ExactQuotient(float a, float b) {
   const uint64_t numerator = pa.mantissa << shift;
   const uint64_t quotient = numerator / pb.mantissa;  // at least 2^38
   const uint64_t sticky = numerator % pb.mantissa != 0 ? 1 : 0;
-  return RoundToSingle(pa.negative != pb.negative, (quotient << 1) | sticky,
-                       pa.exponent - shift - pb.exponent - 1);
+  return RoundToSingle(pa.negative != pb.negative, (quotient << 1) | sticky, pa.exponent - shift - pb.exponent - 1);
 }
 
-void ExpectMatches(const Exact& expected, float (*operation)(float, float), float a, float b,
-                   const char* name) {
+void ExpectMatches(const Exact& expected, float (*operation)(float, float), float a, float b, const char* name) {
   if (expected.overflow) {
-    EXPECT_EQ(ErrorOf([&] { operation(a, b); }), uint16_t{6})
-        << name << " " << std::hexfloat << a << " " << b;
+    EXPECT_EQ(ErrorOf([&] { operation(a, b); }), uint16_t{6}) << name << " " << std::hexfloat << a << " " << b;
   } else {
     float result = 0.0f;
     ASSERT_EQ(ErrorOf([&] { result = operation(a, b); }), std::nullopt)
         << name << " " << std::hexfloat << a << " " << b;
     ASSERT_EQ(Bits(result), Bits(expected.value))
-        << name << " " << std::hexfloat << a << " " << b << " gave " << result << " not "
-        << expected.value;
+        << name << " " << std::hexfloat << a << " " << b << " gave " << result << " not " << expected.value;
   }
 }
 
@@ -176,15 +171,15 @@ struct Case {
 TEST(SingleTest, RoundingTiesToEven) {
   const float one_ulp = std::ldexp(1.0f, -23);  // the last place of 1
   const Case cases[] = {
-      {SingleAdd, 1.0f, one_ulp / 2, 1.0f},                           // tie, 1 is even
+      {SingleAdd, 1.0f, one_ulp / 2, 1.0f},                          // tie, 1 is even
       {SingleAdd, 1.0f + one_ulp, one_ulp / 2, 1.0f + 2 * one_ulp},  // tie, up to even
-      {SingleAdd, 1.0f, one_ulp * 0.75f, 1.0f + one_ulp},             // above the tie
-      {SingleSubtract, 1.0f, one_ulp / 4, 1.0f},                      // 1 - 2^-25: tie below 1
-      {SingleSubtract, 1.0f, one_ulp / 2, 1.0f - one_ulp / 2},        // exact
-      {SingleAdd, 16777216.0f, 1.0f, 16777216.0f},                    // 2^24 + 1: tie, even
-      {SingleAdd, 16777218.0f, 1.0f, 16777220.0f},                    // tie, up to even
-      {SingleMultiply, 4097.0f, 4097.0f, 16785408.0f},                // 16785409: tie, even
-      {SingleMultiply, 4099.0f, 4097.0f, 16793604.0f},                // 16793603: tie, up to even
+      {SingleAdd, 1.0f, one_ulp * 0.75f, 1.0f + one_ulp},            // above the tie
+      {SingleSubtract, 1.0f, one_ulp / 4, 1.0f},                     // 1 - 2^-25: tie below 1
+      {SingleSubtract, 1.0f, one_ulp / 2, 1.0f - one_ulp / 2},       // exact
+      {SingleAdd, 16777216.0f, 1.0f, 16777216.0f},                   // 2^24 + 1: tie, even
+      {SingleAdd, 16777218.0f, 1.0f, 16777220.0f},                   // tie, up to even
+      {SingleMultiply, 4097.0f, 4097.0f, 16785408.0f},               // 16785409: tie, even
+      {SingleMultiply, 4099.0f, 4097.0f, 16793604.0f},               // 16793603: tie, up to even
       {SingleDivide, 1.0f, 3.0f, 0.3333333432674408f},
       {SingleDivide, 2.0f, 3.0f, 0.6666666865348816f},
       {SingleDivide, 1.0f, 10.0f, 0.1f},
@@ -251,10 +246,10 @@ TEST(SingleTest, SubnormalsPassSilently) {
   EXPECT_EQ(SingleDivide(FLT_MIN, 4.0f), FromBits(0x00200000));
   EXPECT_EQ(SingleMultiply(1e-38f, 1e-5f), FromBits(Bits(ExactProduct(1e-38f, 1e-5f).value)));
   EXPECT_EQ(SingleMultiply(smallest, 3.0f), FromBits(3));
-  EXPECT_EQ(SingleDivide(smallest, 2.0f), 0.0f);                 // tie, 0 is even
-  EXPECT_EQ(SingleDivide(FromBits(3), 2.0f), FromBits(2));       // 1.5 units: tie to even 2
-  EXPECT_EQ(SingleMultiply(smallest, 0.75f), smallest);          // above the tie
-  EXPECT_EQ(SingleMultiply(1e-30f, 1e-30f), 0.0f);               // underflow to 0
+  EXPECT_EQ(SingleDivide(smallest, 2.0f), 0.0f);                  // tie, 0 is even
+  EXPECT_EQ(SingleDivide(FromBits(3), 2.0f), FromBits(2));        // 1.5 units: tie to even 2
+  EXPECT_EQ(SingleMultiply(smallest, 0.75f), smallest);           // above the tie
+  EXPECT_EQ(SingleMultiply(1e-30f, 1e-30f), 0.0f);                // underflow to 0
   EXPECT_EQ(Bits(SingleMultiply(-1e-30f, 1e-30f)), 0x80000000u);  // to -0
   EXPECT_EQ(SingleSubtract(FLT_MIN, FromBits(0x007fffff)), smallest);
   EXPECT_EQ(SingleAdd(smallest, smallest), FromBits(2));
@@ -262,21 +257,18 @@ TEST(SingleTest, SubnormalsPassSilently) {
 
 TEST(SingleTest, FromDouble) {
   EXPECT_EQ(SingleFromDouble(0.1), 0.1f);
-  EXPECT_EQ(SingleFromDouble(1.0 + std::ldexp(1.0, -24)), 1.0f);                   // tie, even
+  EXPECT_EQ(SingleFromDouble(1.0 + std::ldexp(1.0, -24)), 1.0f);  // tie, even
   EXPECT_EQ(SingleFromDouble(1.0 + 3 * std::ldexp(1.0, -24)), 1.0f + std::ldexp(1.0f, -22));
   EXPECT_EQ(SingleFromDouble(3.4028235e38), FLT_MAX);
   EXPECT_EQ(SingleFromDouble(-3.4028235e38), -FLT_MAX);
   EXPECT_EQ(SingleFromDouble(1e-50), 0.0f);
   EXPECT_EQ(SingleFromDouble(1.5e-45), FromBits(1));
   EXPECT_EQ(SingleFromDouble(double{FLT_MAX} + std::ldexp(1.0, 102)), FLT_MAX);
-  EXPECT_EQ(ErrorOf([] { SingleFromDouble(double{FLT_MAX} + std::ldexp(1.0, 103)); }),
-            uint16_t{6});
+  EXPECT_EQ(ErrorOf([] { SingleFromDouble(double{FLT_MAX} + std::ldexp(1.0, 103)); }), uint16_t{6});
   EXPECT_EQ(ErrorOf([] { SingleFromDouble(1e39); }), uint16_t{6});
   EXPECT_EQ(ErrorOf([] { SingleFromDouble(-1e300); }), uint16_t{6});
-  EXPECT_EQ(ErrorOf([] { SingleFromDouble(std::numeric_limits<double>::infinity()); }),
-            uint16_t{6});
-  EXPECT_EQ(ErrorOf([] { SingleFromDouble(std::numeric_limits<double>::quiet_NaN()); }),
-            uint16_t{6});
+  EXPECT_EQ(ErrorOf([] { SingleFromDouble(std::numeric_limits<double>::infinity()); }), uint16_t{6});
+  EXPECT_EQ(ErrorOf([] { SingleFromDouble(std::numeric_limits<double>::quiet_NaN()); }), uint16_t{6});
 }
 
 TEST(SingleTest, DivisionByTheThousandDivisor) {
@@ -298,9 +290,8 @@ TEST(SingleTest, CostTable) {
     const char* cost;
   };
   const Row rows[] = {
-      {100.0f, 5.0f, " .5", " 125.5"},     {2000.0f, 3.0f, " 6", " 1506"},
-      {60.0f, 2.5f, " .15", " 37.65"},     {1000.0f, 1.0f, " 1", " 251"},
-      {0.0f, 0.0f, " 0", " 0"},            {-100.0f, 5.0f, "-.5", "-125.5"},
+      {100.0f, 5.0f, " .5", " 125.5"}, {2000.0f, 3.0f, " 6", " 1506"}, {60.0f, 2.5f, " .15", " 37.65"},
+      {1000.0f, 1.0f, " 1", " 251"},   {0.0f, 0.0f, " 0", " 0"},       {-100.0f, 5.0f, "-.5", "-125.5"},
   };
   for (const Row& row : rows) {
     const float power_kw = SingleDivide(row.watts, 1000.0f);

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "support/case_name.h"
-#include "pc/cp437.h"
 #include "console/runtime_error.h"
+#include "pc/cp437.h"
 #include "platform/sim/sim_platform.h"
+#include "support/case_name.h"
 
 namespace tavo {
 namespace {
@@ -77,8 +77,8 @@ TEST_F(TextScreenTest, EightyCharacterLinesFollowedByNewLineFillConsecutiveRows)
 struct WrapCase {
   int start_row;
   int length;
-  int last_row;          // the row holding the last character
-  int last_row_length;   // characters on that row
+  int last_row;         // the row holding the last character
+  int last_row_length;  // characters on that row
   int row_after_newline;
 };
 
@@ -102,10 +102,10 @@ TEST_P(TextScreenWrap, LongTextWrapsOnlyWhenTheNextCharacterArrives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextScreenWrap,
-                         ::testing::Values(WrapCase{10, 80, 10, 80, 11},   // full row: one row down
-                                           WrapCase{4, 82, 5, 2, 6},       // two onto row 5
-                                           WrapCase{20, 81, 21, 1, 22},    // one onto row 21
-                                           WrapCase{1, 160, 2, 80, 3},     // two full rows
+                         ::testing::Values(WrapCase{10, 80, 10, 80, 11},  // full row: one row down
+                                           WrapCase{4, 82, 5, 2, 6},      // two onto row 5
+                                           WrapCase{20, 81, 21, 1, 22},   // one onto row 21
+                                           WrapCase{1, 160, 2, 80, 3},    // two full rows
                                            WrapCase{7, 1, 7, 1, 8}),
                          CaseName<WrapCase>);
 
@@ -227,17 +227,16 @@ TEST_P(TextScreenColor, PairGivesItsAttributeToWritesClearsAndScrolls) {
   EXPECT_EQ(sim.AttributeAt(12, 40), c.attribute);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TextScreenColor,
-    ::testing::Values(ColorCase{0, 0, 0x00}, ColorCase{0, 1, 0x10}, ColorCase{0, 2, 0x20},
-                      ColorCase{0, 8, 0x00}, ColorCase{0, 9, 0x10}, ColorCase{1, 1, 0x11},
-                      ColorCase{1, 3, 0x31}, ColorCase{1, 9, 0x11}, ColorCase{1, 11, 0x31},
-                      ColorCase{3, 7, 0x73}, ColorCase{4, 2, 0x24}, ColorCase{7, 0, 0x07},
-                      ColorCase{7, 1, 0x17}, ColorCase{10, 0, 0x0A}, ColorCase{10, 4, 0x4A},
-                      ColorCase{11, 0, 0x0B}, ColorCase{11, 4, 0x4B}, ColorCase{11, 9, 0x1B},
-                      ColorCase{13, 0, 0x0D}, ColorCase{14, 2, 0x2E}, ColorCase{14, 8, 0x0E},
-                      ColorCase{16, 9, 0x90}, ColorCase{31, 15, 0xFF}),
-    CaseName<ColorCase>);
+INSTANTIATE_TEST_SUITE_P(Table, TextScreenColor,
+                         ::testing::Values(ColorCase{0, 0, 0x00}, ColorCase{0, 1, 0x10}, ColorCase{0, 2, 0x20},
+                                           ColorCase{0, 8, 0x00}, ColorCase{0, 9, 0x10}, ColorCase{1, 1, 0x11},
+                                           ColorCase{1, 3, 0x31}, ColorCase{1, 9, 0x11}, ColorCase{1, 11, 0x31},
+                                           ColorCase{3, 7, 0x73}, ColorCase{4, 2, 0x24}, ColorCase{7, 0, 0x07},
+                                           ColorCase{7, 1, 0x17}, ColorCase{10, 0, 0x0A}, ColorCase{10, 4, 0x4A},
+                                           ColorCase{11, 0, 0x0B}, ColorCase{11, 4, 0x4B}, ColorCase{11, 9, 0x1B},
+                                           ColorCase{13, 0, 0x0D}, ColorCase{14, 2, 0x2E}, ColorCase{14, 8, 0x0E},
+                                           ColorCase{16, 9, 0x90}, ColorCase{31, 15, 0xFF}),
+                         CaseName<ColorCase>);
 
 TEST_F(TextScreenTest, ColoursStartAsLightGreyOnBlack) {
   EXPECT_EQ(screen.foreground(), 7);
@@ -278,19 +277,18 @@ TEST_P(TextScreenBadColor, RaisesError5AndChangesNothing) {
   EXPECT_EQ(screen.attribute(), 0x4B);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextScreenBadColor,
-    ::testing::Values(BadColor{"NoArgument", std::nullopt, std::nullopt, std::nullopt},
-                      BadColor{"Foreground32", 32, 0, std::nullopt},
-                      BadColor{"Foreground32Alone", 32, std::nullopt, std::nullopt},
-                      BadColor{"Background16", 1, 16, std::nullopt},
-                      BadColor{"Background16Alone", std::nullopt, 16, std::nullopt},
-                      BadColor{"ForegroundAbove255", 256, 0, std::nullopt},
-                      BadColor{"BackgroundAbove255", 0, 300, std::nullopt},
-                      BadColor{"NegativeForeground", -1, 0, std::nullopt},
-                      BadColor{"NegativeBackground", 0, -1, std::nullopt},
-                      BadColor{"Border16", 0, 0, 16}),
-    CaseName<BadColor>);
+INSTANTIATE_TEST_SUITE_P(Cases, TextScreenBadColor,
+                         ::testing::Values(BadColor{"NoArgument", std::nullopt, std::nullopt, std::nullopt},
+                                           BadColor{"Foreground32", 32, 0, std::nullopt},
+                                           BadColor{"Foreground32Alone", 32, std::nullopt, std::nullopt},
+                                           BadColor{"Background16", 1, 16, std::nullopt},
+                                           BadColor{"Background16Alone", std::nullopt, 16, std::nullopt},
+                                           BadColor{"ForegroundAbove255", 256, 0, std::nullopt},
+                                           BadColor{"BackgroundAbove255", 0, 300, std::nullopt},
+                                           BadColor{"NegativeForeground", -1, 0, std::nullopt},
+                                           BadColor{"NegativeBackground", 0, -1, std::nullopt},
+                                           BadColor{"Border16", 0, 0, 16}),
+                         CaseName<BadColor>);
 
 TEST_F(TextScreenTest, ValidBorderAloneIsAcceptedAndLeavesTheColours) {
   screen.SetColor(11, 4);
@@ -319,13 +317,10 @@ TEST_P(TextScreenBadMove, RaisesError5AndLeavesTheCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextScreenBadMove,
-                         ::testing::Values(BadMove{"Row26", 26, 1}, BadMove{"Row0", 0, 5},
-                                           BadMove{"Column81", 1, 81}, BadMove{"Column0", 1, 0},
-                                           BadMove{"GoodRowBadColumn", 3, 81},
-                                           BadMove{"BadRowGoodColumn", 26, 3},
-                                           BadMove{"RowAlone0", 0, std::nullopt},
-                                           BadMove{"ColumnAlone81", std::nullopt, 81},
-                                           BadMove{"RowAbove255", 256, 1},
+                         ::testing::Values(BadMove{"Row26", 26, 1}, BadMove{"Row0", 0, 5}, BadMove{"Column81", 1, 81},
+                                           BadMove{"Column0", 1, 0}, BadMove{"GoodRowBadColumn", 3, 81},
+                                           BadMove{"BadRowGoodColumn", 26, 3}, BadMove{"RowAlone0", 0, std::nullopt},
+                                           BadMove{"ColumnAlone81", std::nullopt, 81}, BadMove{"RowAbove255", 256, 1},
                                            BadMove{"NegativeColumn", 1, -1}),
                          CaseName<BadMove>);
 
@@ -388,8 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextScreenStore,
                          ::testing::Values(StoreCase{0, 65, 1, 1, false},      // "A" in row 1, column 1
                                            StoreCase{1, 0x31, 1, 1, true},     // blue on cyan
                                            StoreCase{160, 0xDB, 2, 1, false},  // one row is 160 bytes
-                                           StoreCase{3998, 0xB0, 25, 80, false},
-                                           StoreCase{3999, 0x9E, 25, 80, true}),
+                                           StoreCase{3998, 0xB0, 25, 80, false}, StoreCase{3999, 0x9E, 25, 80, true}),
                          CaseName<StoreCase>);
 
 TEST_F(TextScreenTest, StoreScreenByteBeyondTheShownCellsTouchesNoCell) {
@@ -418,9 +412,9 @@ TEST_F(TextScreenTest, BeepChangesNothingOnTheScreen) {
 struct ControlCase {
   const char* name;
   uint8_t code;
-  int row, column;                   // where the cursor stands before
+  int row, column;                    // where the cursor stands before
   int expected_row, expected_column;  // the row and column counter after
-  int blanks;                        // blanks written from the start position
+  int blanks;                         // blanks written from the start position
 };
 
 std::string Name(const ControlCase& c) { return c.name; }
@@ -445,28 +439,18 @@ TEST_P(TextScreenControl, MovesTheCursorAndWritesNoGlyph) {
 INSTANTIATE_TEST_SUITE_P(
     Table, TextScreenControl,
     ::testing::Values(
-        ControlCase{"BellBeeps", 7, 5, 5, 5, 5, 0},
-        ControlCase{"TabFromColumn1", 9, 5, 1, 5, 9, 8},
-        ControlCase{"TabFromColumn8", 9, 5, 8, 5, 9, 1},
-        ControlCase{"TabAtAStopMovesOn", 9, 5, 9, 5, 17, 8},
-        ControlCase{"TabFromColumn74", 9, 5, 74, 5, 81, 7},
-        ControlCase{"TabFromColumn80", 9, 5, 80, 5, 81, 1},
-        ControlCase{"LineFeed", 10, 5, 40, 6, 1, 0},
-        ControlCase{"CarriageReturn", 13, 5, 40, 6, 1, 0},
-        ControlCase{"Home", 11, 9, 40, 1, 1, 0},
-        ControlCase{"RightInTheRow", 28, 5, 5, 5, 6, 0},
+        ControlCase{"BellBeeps", 7, 5, 5, 5, 5, 0}, ControlCase{"TabFromColumn1", 9, 5, 1, 5, 9, 8},
+        ControlCase{"TabFromColumn8", 9, 5, 8, 5, 9, 1}, ControlCase{"TabAtAStopMovesOn", 9, 5, 9, 5, 17, 8},
+        ControlCase{"TabFromColumn74", 9, 5, 74, 5, 81, 7}, ControlCase{"TabFromColumn80", 9, 5, 80, 5, 81, 1},
+        ControlCase{"LineFeed", 10, 5, 40, 6, 1, 0}, ControlCase{"CarriageReturn", 13, 5, 40, 6, 1, 0},
+        ControlCase{"Home", 11, 9, 40, 1, 1, 0}, ControlCase{"RightInTheRow", 28, 5, 5, 5, 6, 0},
         ControlCase{"RightFromColumn80", 28, 5, 80, 6, 1, 0},
         ControlCase{"RightFromColumn80OfRow24", 28, 24, 80, 24, 80, 0},
-        ControlCase{"RightFromColumn80OfRow25", 28, 25, 80, 25, 80, 0},
-        ControlCase{"LeftInTheRow", 29, 5, 5, 5, 4, 0},
-        ControlCase{"LeftFromColumn1", 29, 5, 1, 4, 80, 0},
-        ControlCase{"LeftFromColumn1OfRow1", 29, 1, 1, 1, 1, 0},
-        ControlCase{"LeftFromColumn1OfRow25", 29, 25, 1, 25, 1, 0},
-        ControlCase{"Up", 30, 5, 7, 4, 7, 0},
-        ControlCase{"UpOnRow1", 30, 1, 7, 1, 7, 0},
-        ControlCase{"UpOnRow25", 30, 25, 7, 25, 7, 0},
-        ControlCase{"Down", 31, 5, 7, 6, 7, 0},
-        ControlCase{"DownOnRow24", 31, 24, 7, 24, 7, 0},
+        ControlCase{"RightFromColumn80OfRow25", 28, 25, 80, 25, 80, 0}, ControlCase{"LeftInTheRow", 29, 5, 5, 5, 4, 0},
+        ControlCase{"LeftFromColumn1", 29, 5, 1, 4, 80, 0}, ControlCase{"LeftFromColumn1OfRow1", 29, 1, 1, 1, 1, 0},
+        ControlCase{"LeftFromColumn1OfRow25", 29, 25, 1, 25, 1, 0}, ControlCase{"Up", 30, 5, 7, 4, 7, 0},
+        ControlCase{"UpOnRow1", 30, 1, 7, 1, 7, 0}, ControlCase{"UpOnRow25", 30, 25, 7, 25, 7, 0},
+        ControlCase{"Down", 31, 5, 7, 6, 7, 0}, ControlCase{"DownOnRow24", 31, 24, 7, 24, 7, 0},
         ControlCase{"DownOnRow25", 31, 25, 7, 25, 7, 0}),
     CaseName<ControlCase>);
 

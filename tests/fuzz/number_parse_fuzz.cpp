@@ -202,7 +202,8 @@ Decimal MakeDecimal(FuzzedDataProvider& provider) {
   if (first == std::string::npos) return decimal;
   const std::string digits = all.substr(first);
   decimal.significant = digits.substr(0, 18);
-  decimal.power = exponent - static_cast<int>(fraction.size()) + static_cast<int>(digits.size() - decimal.significant.size());
+  decimal.power =
+      exponent - static_cast<int>(fraction.size()) + static_cast<int>(digits.size() - decimal.significant.size());
   return decimal;
 }
 
@@ -225,7 +226,8 @@ void CheckPlainDecimal(const Decimal& decimal) {
   const std::optional<float> magnitude =
       decimal.significant.empty() ? std::optional<float>(0.0f) : Reference(decimal.significant, decimal.power);
   if (!magnitude) {
-    Check(got.outcome == Conversion::Outcome::Error && got.error == Error::kOverflow, "above the largest single is error 6");
+    Check(got.outcome == Conversion::Outcome::Error && got.error == Error::kOverflow,
+          "above the largest single is error 6");
     return;
   }
   Check(got.outcome == Conversion::Outcome::Value, "a plain decimal in range converts");

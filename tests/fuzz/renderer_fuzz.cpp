@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/cp437.h"
 #include "fuzz_check.h"
+#include "pc/cp437.h"
 #include "platform/terminal/screen/renderer.h"
 
 namespace tavo {
@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::array<uint8_t, kVideoBytes> video{};
   // A pattern to start from: one byte of code and one of attribute per cell, repeated.
   const std::string seed = provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange<std::size_t>(0, 64));
-  for (std::size_t i = 0; !seed.empty() && i < kVideoPageBytes; ++i) video[i] = static_cast<uint8_t>(seed[i % seed.size()]);
+  for (std::size_t i = 0; !seed.empty() && i < kVideoPageBytes; ++i)
+    video[i] = static_cast<uint8_t>(seed[i % seed.size()]);
 
   Size screen = kSizes[0];
   Terminal term(screen.rows, screen.columns);

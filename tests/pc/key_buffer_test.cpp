@@ -19,9 +19,7 @@ namespace {
 constexpr Key kWatchKey{0x00, 0x45};
 
 // The n-th key typed. Scan codes of 80h and above never meet kWatchKey.
-Key Nth(std::size_t n) {
-  return Key{static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(0x80 | ((n >> 8) & 0x7F))};
-}
+Key Nth(std::size_t n) { return Key{static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(0x80 | ((n >> 8) & 0x7F))}; }
 
 // Records what it sees; takes kWatchKey, and every key while paused (the
 // first key of a pause ends it and is thrown away).
@@ -58,9 +56,9 @@ struct QueueCase {
   // After the steps (counted from the last Clear), before the rest is drained:
   std::size_t buffered;
   std::size_t waiting;
-  std::size_t seen;            // keys the watch has seen
-  std::size_t beyond_bound;    // arrivals refused
-  std::size_t taken;           // keys the steps took
+  std::size_t seen;          // keys the watch has seen
+  std::size_t beyond_bound;  // arrivals refused
+  std::size_t taken;         // keys the steps took
 };
 std::string Name(const QueueCase& c) { return c.name; }
 void PrintTo(const QueueCase& c, std::ostream* out) { *out << Name(c); }
@@ -138,24 +136,48 @@ INSTANTIATE_TEST_SUITE_P(
         QueueCase{"ATakenKeyLetsTheNextOneIn", {{Op::Arrive, 20}, {Op::Take, 1}}, 15, 4, 16, 0, 1},
         QueueCase{"ArrivalsBetweenTakesKeepTheirPlace",
                   {{Op::Arrive, 20}, {Op::Take, 5}, {Op::Arrive, 10}, {Op::Take, 3}},
-                  15, 7, 23, 0, 8},
+                  15,
+                  7,
+                  23,
+                  0,
+                  8},
         QueueCase{"AWaitingWatchKeyIsSeenOnlyWhenItMovesIn",
                   {{Op::Arrive, 15}, {Op::ArriveWatchKey}, {Op::Arrive, 2}},
-                  15, 3, 15, 0, 0},
+                  15,
+                  3,
+                  15,
+                  0,
+                  0},
         QueueCase{"TheWatchKeyTakesNoSlot",
                   {{Op::Arrive, 15}, {Op::ArriveWatchKey}, {Op::Arrive, 2}, {Op::Take, 1}},
-                  15, 1, 17, 0, 1},
+                  15,
+                  1,
+                  17,
+                  0,
+                  1},
         QueueCase{"ClearDropsTheWaitingKeysToo", {{Op::Arrive, 20}, {Op::Clear}, {Op::Arrive, 1}}, 1, 0, 1, 0, 0},
         QueueCase{"APauseSeesTheNextWaitingKeyThoughTheBufferIsFull",
                   {{Op::Arrive, 17}, {Op::Pause}, {Op::MoveIn}},
-                  15, 1, 16, 0, 0},
+                  15,
+                  1,
+                  16,
+                  0,
+                  0},
         QueueCase{"NoPauseNoMoveWhileFull", {{Op::Arrive, 17}, {Op::MoveIn}}, 15, 2, 15, 0, 0},
         QueueCase{"OnlyWhatLiesBeyondTheBoundIsThrownAway",
                   {{Op::Arrive, kSlots + kWaitingKeysLimit + 3}},
-                  15, kWaitingKeysLimit, 15, 3, 0},
+                  15,
+                  kWaitingKeysLimit,
+                  15,
+                  3,
+                  0},
         QueueCase{"ARoomMadeAtTheBoundTakesTheNextArrival",
                   {{Op::Arrive, kSlots + kWaitingKeysLimit}, {Op::Take, 1}, {Op::Arrive, 2}},
-                  15, kWaitingKeysLimit, 16, 1, 1}),
+                  15,
+                  kWaitingKeysLimit,
+                  16,
+                  1,
+                  1}),
     CaseName<QueueCase>);
 
 }  // namespace

@@ -44,8 +44,7 @@ TEST_P(JobPhaseTest, FromTheLastByte) {
   EXPECT_EQ(PhaseAt(c.open, c.last_byte_ms, c.now_ms), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, JobPhaseTest, testing::ValuesIn(kPhaseCases),
-                         CaseName<PhaseCase>);
+INSTANTIATE_TEST_SUITE_P(Jobs, JobPhaseTest, testing::ValuesIn(kPhaseCases), CaseName<PhaseCase>);
 
 struct PlanCase {
   const char* name;
@@ -81,8 +80,7 @@ TEST_P(JobPlanTest, ForEachPhaseAndEvent) {
   EXPECT_EQ(got.end_after, c.expected.end_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, JobPlanTest, testing::ValuesIn(kPlanCases),
-                         CaseName<PlanCase>);
+INSTANTIATE_TEST_SUITE_P(Jobs, JobPlanTest, testing::ValuesIn(kPlanCases), CaseName<PlanCase>);
 
 TEST(PrintJobsTest, ADeadlineOnlyWhileAJobIsOpen) {
   PrintJobs jobs;

@@ -46,13 +46,23 @@ struct Options {
 // Key texts a user would type: menu choices, digits, editing keys, function
 // keys, Esc, Ctrl+C, accented letters; garbage is added by the soak itself.
 const std::vector<std::string_view> kKeys = {
-    "1", "2", "3", "4", "0", "5", "9", ".", "E", "-", "\r", "\x7f", "\x1b",
-    "\x03",                                    // Ctrl+C
-    "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D",    // arrows
-    "\x1b[1;5D", "\x1b[1;5C",                  // Ctrl+Left, Ctrl+Right
-    "\x1b[2~", "\x1b[3~", "\x1b[H", "\x1b[F",  // Insert, Delete, Home, End
-    "\x1bOP", "\x1b[15~", "\x1b[24;2~",        // F1, F5, Shift+F12
-    "\xc3\xa8", "\xe2\x96\x88", " ", "a",      // è, a full block, blank, a letter
+    "1",          "2",
+    "3",          "4",
+    "0",          "5",
+    "9",          ".",
+    "E",          "-",
+    "\r",         "\x7f",
+    "\x1b",
+    "\x03",  // Ctrl+C
+    "\x1b[A",     "\x1b[B",
+    "\x1b[C",     "\x1b[D",     // arrows
+    "\x1b[1;5D",  "\x1b[1;5C",  // Ctrl+Left, Ctrl+Right
+    "\x1b[2~",    "\x1b[3~",
+    "\x1b[H",     "\x1b[F",  // Insert, Delete, Home, End
+    "\x1bOP",     "\x1b[15~",
+    "\x1b[24;2~",  // F1, F5, Shift+F12
+    "\xc3\xa8",   "\xe2\x96\x88",
+    " ",          "a",  // è, a full block, blank, a letter
 };
 
 // An exit with code 0, or an end by Ctrl+C or Ctrl+\\ typed while the
@@ -125,7 +135,8 @@ class Soak {
     const auto status = session_->WaitExit();
     if (!status) return "";
     if (!CleanEnd(*status)) return "the program ended badly: " + pty::Describe(*status) + Recent();
-    if (std::string problem = CheckModes("after the program ended (" + pty::Describe(*status) + ")"); !problem.empty()) {
+    if (std::string problem = CheckModes("after the program ended (" + pty::Describe(*status) + ")");
+        !problem.empty()) {
       const std::string& bytes = session_->TerminalBytes();
       return problem + Recent() + "\nthe screen:\n" + session_->ScreenDump() + "last bytes: " +
              Printable(std::string_view(bytes).substr(bytes.size() > 300 ? bytes.size() - 300 : 0), 2000);
@@ -188,7 +199,8 @@ class Soak {
   void SendBurst() {
     ++bursts_;
     std::string bytes;
-    for (int n = 20 + Pick(200); n > 0; --n) bytes += kKeys[static_cast<std::size_t>(Pick(static_cast<int>(kKeys.size())))];
+    for (int n = 20 + Pick(200); n > 0; --n)
+      bytes += kKeys[static_cast<std::size_t>(Pick(static_cast<int>(kKeys.size())))];
     Send(bytes);
   }
 

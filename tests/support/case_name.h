@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <string_view>
 

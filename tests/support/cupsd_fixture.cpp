@@ -151,8 +151,8 @@ bool Cupsd::Start() {
 }
 
 bool Cupsd::Answers() {
-  http_t* http = httpConnect2(socket_.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
-                              1000, nullptr);
+  http_t* http =
+      httpConnect2(socket_.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 1000, nullptr);
   if (http == nullptr) return false;
   ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_PRINTERS), "/");
   const bool answered = response != nullptr;
@@ -225,8 +225,8 @@ bool Cupsd::SetDefault(const std::string& name) { return Command({"lpadmin", "-d
 
 std::vector<Job> Cupsd::Jobs() {
   std::vector<Job> result;
-  http_t* http = httpConnect2(socket_.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
-                              5000, nullptr);
+  http_t* http =
+      httpConnect2(socket_.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
   if (http == nullptr) return result;
   cups_job_t* jobs = nullptr;
   const int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
@@ -256,8 +256,11 @@ int Cupsd::SpooledDocuments() const {
 }
 
 std::vector<std::pair<std::string, std::optional<std::string>>> Cupsd::Environment() const {
-  return {{"CUPS_SERVER", socket_}, {"CUPS_SERVERROOT", directory_}, {"HOME", directory_},
-          {"LPDEST", std::nullopt}, {"PRINTER", std::nullopt}};
+  return {{"CUPS_SERVER", socket_},
+          {"CUPS_SERVERROOT", directory_},
+          {"HOME", directory_},
+          {"LPDEST", std::nullopt},
+          {"PRINTER", std::nullopt}};
 }
 
 void Cupsd::UseInThisProcess() const {

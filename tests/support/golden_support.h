@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/cp437.h"
 #include "console/platform.h"
+#include "pc/cp437.h"
 
 namespace tavo::golden {
 
@@ -91,8 +91,8 @@ inline ::testing::AssertionResult MatchesGolden(const std::string& name, const s
       const std::string got_attribute = actual.attributes[r].substr(2 * c, 2);
       if (want == got && want_attribute == got_attribute) continue;
       if (++count <= 20) {
-        differences << "  row " << row + 1 << " column " << column + 1 << ": '" << Utf8Of(got) << "' "
-                    << got_attribute << ", expected '" << Utf8Of(want) << "' " << want_attribute << "\n";
+        differences << "  row " << row + 1 << " column " << column + 1 << ": '" << Utf8Of(got) << "' " << got_attribute
+                    << ", expected '" << Utf8Of(want) << "' " << want_attribute << "\n";
       }
     }
   }
@@ -102,7 +102,8 @@ inline ::testing::AssertionResult MatchesGolden(const std::string& name, const s
   }
   if (count == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << name << ": " << count << " difference(s)\n"
-                                       << differences.str() << "screen:\n" << dump;
+                                       << differences.str() << "screen:\n"
+                                       << dump;
 }
 
 }  // namespace tavo::golden

@@ -37,10 +37,22 @@ struct Rgb {
 // The VGA text palette and the ANSI palette entry that stands for each PC
 // colour, for reading colours back from the emulator.
 constexpr std::array<Rgb, 16> kVgaRgb = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
 }};
 constexpr std::array<int, 16> kPcOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
@@ -365,8 +377,7 @@ void Session::AnswerKeyboardQueries() {
     }
     keyboard_scanned_ = end + 1;
     const std::string body = transcript_.substr(start + 2, end - start - 2);
-    if (transcript_[end] == 'c' && (body.empty() || body == "0") && options_.attributes_answer &&
-        AnswersAttributes()) {
+    if (transcript_[end] == 'c' && (body.empty() || body == "0") && options_.attributes_answer && AnswersAttributes()) {
       Answer(*options_.attributes_answer);
       continue;
     }
@@ -463,9 +474,7 @@ bool Session::WaitForText(int row, std::string_view text, std::chrono::milliseco
 }
 
 bool Session::WaitForTextAt(int row, int column, std::string_view text, std::chrono::milliseconds timeout) {
-  return WaitFor(
-      [&] { return Text(row, column, columns_ - column + 1).rfind(text, 0) == 0; },
-      timeout);
+  return WaitFor([&] { return Text(row, column, columns_ - column + 1).rfind(text, 0) == 0; }, timeout);
 }
 
 std::optional<ExitStatus> Session::WaitExit(std::chrono::milliseconds timeout) {

@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 inline constexpr std::chrono::milliseconds kScreenTimeout = 15s;
 
 struct SpawnOptions {
-  std::string binary;                 // TAVO_BINARY when empty
+  std::string binary;                  // TAVO_BINARY when empty
   std::vector<std::string> arguments;  // after argv[0]
   int rows = 25;
   int columns = 80;
@@ -131,8 +131,7 @@ class Session {
   bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = kScreenTimeout);
   // Waits for the text to stand in a row, anywhere or from a column.
   bool WaitForText(int row, std::string_view text, std::chrono::milliseconds timeout = kScreenTimeout);
-  bool WaitForTextAt(int row, int column, std::string_view text,
-                     std::chrono::milliseconds timeout = kScreenTimeout);
+  bool WaitForTextAt(int row, int column, std::string_view text, std::chrono::milliseconds timeout = kScreenTimeout);
   // Waits for the program to end and reaps it; nullopt when it did not end
   // in time (it is then still running).
   std::optional<ExitStatus> WaitExit(std::chrono::milliseconds timeout = kScreenTimeout);

@@ -36,15 +36,15 @@ struct Step {
 };
 
 constexpr auto kTour = std::to_array<Step>({
-    {"", 10, 26, "│  Questo programma è stato  │", "home_screen.png"},             // the credit box
-    {"", 7, 26, "│     MENU' PRINCIPALE     │", "menu.png"},                      // after two seconds
-    {"1", 8, 5, "Inserisci la potenza di un apparecchio elettrico", nullptr},     // the cost screen
-    {"2000\r", 9, 5, "Inserisci il tempo di utilizzo (in ore)", nullptr},         //
-    {"3\r", 20, 52, "3=Stampa il risultato :", "result.png"},                     // 2000 W for 3 hours
-    {"3", 21, 1, "", nullptr},                                                   // the print prompt
-    {" ", 11, 29, "Stampante non risponde!!!", "printer_dialog.png"},             // no printer there
-    {" ", 7, 26, "│     MENU' PRINCIPALE     │", nullptr},                         // home screen, menu
-    {"3", 7, 23, "Informazioni su... TAVO", "info_screen.png"},                   //
+    {"", 10, 26, "│  Questo programma è stato  │", "home_screen.png"},         // the credit box
+    {"", 7, 26, "│     MENU' PRINCIPALE     │", "menu.png"},                   // after two seconds
+    {"1", 8, 5, "Inserisci la potenza di un apparecchio elettrico", nullptr},  // the cost screen
+    {"2000\r", 9, 5, "Inserisci il tempo di utilizzo (in ore)", nullptr},      //
+    {"3\r", 20, 52, "3=Stampa il risultato :", "result.png"},                  // 2000 W for 3 hours
+    {"3", 21, 1, "", nullptr},                                                 // the print prompt
+    {" ", 11, 29, "Stampante non risponde!!!", "printer_dialog.png"},          // no printer there
+    {" ", 7, 26, "│     MENU' PRINCIPALE     │", nullptr},                     // home screen, menu
+    {"3", 7, 23, "Informazioni su... TAVO", "info_screen.png"},                //
 });
 
 // Waits until the program has written nothing for a while.
@@ -102,8 +102,8 @@ int Tour(const PsfFont& font, const std::string& directory) {
   for (const Step& step : kTour) {
     session.Send(step.keys);
     if (!session.WaitForTextAt(step.row, step.column, step.text)) {  // the screen has come
-      std::fprintf(stderr, "no \"%.*s\" on row %d:\n%s", static_cast<int>(step.text.size()), step.text.data(),
-                   step.row, session.ScreenDump().c_str());
+      std::fprintf(stderr, "no \"%.*s\" on row %d:\n%s", static_cast<int>(step.text.size()), step.text.data(), step.row,
+                   session.ScreenDump().c_str());
       return 1;
     }
     if (step.file == nullptr) continue;

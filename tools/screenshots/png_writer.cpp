@@ -22,8 +22,8 @@ void AppendChunk(std::string& out, std::string_view type, std::string_view data)
   AppendBe32(out, static_cast<uint32_t>(data.size()));
   const std::string body = std::string(type) + std::string(data);
   out += body;
-  AppendBe32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                                              static_cast<uInt>(body.size()))));
+  AppendBe32(out, static_cast<uint32_t>(
+                      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 std::string Header(const Image& image) {

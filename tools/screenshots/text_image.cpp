@@ -7,7 +7,7 @@
 namespace tavo::shots {
 namespace {
 
-constexpr int kGapColumns = 1;       // the VGA's ninth dot
+constexpr int kGapColumns = 1;  // the VGA's ninth dot
 constexpr uint8_t kFirstStretched = 0xC0;
 constexpr uint8_t kLastStretched = 0xDF;
 constexpr int kCursorRowsFromBottom = 3;  // the underline sits on glyph rows 13-14 of 16
@@ -53,8 +53,8 @@ void Fill(Image& image, int x, int y, int scale, uint32_t rgb) {
 // The look of one cell: a glyph of the font or a half block.
 struct Shape {
   const PsfFont& font;
-  int glyph;                // -1 when a half block or nothing
-  const HalfBlock* block;   // nullptr unless a half block
+  int glyph;               // -1 when a half block or nothing
+  const HalfBlock* block;  // nullptr unless a half block
   bool stretched;
 
   bool GlyphPixel(int x, int y) const {

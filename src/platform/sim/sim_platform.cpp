@@ -101,8 +101,12 @@ DateTime SimPlatform::Now() {
   tm.tm_mday += static_cast<int>(total_cs / 8640000L);
   const long day_cs = total_cs % 8640000L;
   std::mktime(&tm);  // normalises the date after a midnight
-  return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, static_cast<int>(day_cs / 360000),
-                  static_cast<int>(day_cs / 6000 % 60), static_cast<int>(day_cs / 100 % 60),
+  return DateTime{tm.tm_year + 1900,
+                  tm.tm_mon + 1,
+                  tm.tm_mday,
+                  static_cast<int>(day_cs / 360000),
+                  static_cast<int>(day_cs / 6000 % 60),
+                  static_cast<int>(day_cs / 100 % 60),
                   static_cast<int>(day_cs % 100)};
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "console/platform.h"
 #include "pc/key_buffer.h"
 #include "pc/pc_keys.h"
-#include "console/platform.h"
 #include "pc/print_jobs.h"
 
 namespace tavo::sim {
@@ -52,10 +52,16 @@ class SimPlatform : public Platform {
   void SetStdin(std::string bytes);
   void SetStdoutRedirected(bool on) { stdout_redirected_ = on; }
   void SetEnvironment(std::string name, std::string value) { environment_[std::move(name)] = std::move(value); }
-  void SetStartCursor(int row, int column) { start_row_ = row; start_column_ = column; }
+  void SetStartCursor(int row, int column) {
+    start_row_ = row;
+    start_column_ = column;
+  }
   // The printer's answers: an error for the opening, or for the n-th byte written (0-based).
   void FailPrinterOpen(Error error) { printer_open_error_ = error; }
-  void FailPrinterByte(std::size_t index, Error error) { printer_fail_index_ = index; printer_fail_error_ = error; }
+  void FailPrinterByte(std::size_t index, Error error) {
+    printer_fail_index_ = index;
+    printer_fail_error_ = error;
+  }
   void FailSoundQueue() { sound_queue_fails_ = true; }
   // Makes the printer a spooler that cuts what it is sent into jobs, as a
   // CUPS destination does; the program then also wakes when a job ends.

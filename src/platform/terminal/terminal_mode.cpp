@@ -203,8 +203,8 @@ void NoteFencedAnswer(bool answered, bool flags) {
 }
 
 // What happened since the last look: a byte scan, the clocks, an ending.
-std::optional<FenceEvent> FenceEventNow(FencePhase phase, FenceBytes& read, uint8_t make_code,
-                                        int64_t release_end_ms, int64_t deadline_ms) {
+std::optional<FenceEvent> FenceEventNow(FencePhase phase, FenceBytes& read, uint8_t make_code, int64_t release_end_ms,
+                                        int64_t deadline_ms) {
   const FenceScan scan = read.Scan(make_code);
   if (g_ending.load() != 0) return FenceEvent::HungUp;  // an ending does not wait for the terminal
   if (phase == FencePhase::Answer && scan.answered) return FenceEvent::Answered;
@@ -264,7 +264,8 @@ void HandBack() {
 void Wake() {
   const int saved_errno = errno;
   const char byte = 1;
-  if (g_wake_pipe[1] >= 0) [[maybe_unused]] auto ignored = ::write(g_wake_pipe[1], &byte, 1);
+  if (g_wake_pipe[1] >= 0) [[maybe_unused]]
+    auto ignored = ::write(g_wake_pipe[1], &byte, 1);
   errno = saved_errno;
 }
 

@@ -14,10 +14,10 @@
 #include <new>
 
 #include "pc/monotonic_clock.h"
+#include "platform/terminal/keys/keyboard_protocol.h"
 #include "platform/terminal/printer/printer_choice.h"
 #include "platform/terminal/printer/printer_device.h"
 #include "platform/terminal/screen/screen_terminal.h"
-#include "platform/terminal/keys/keyboard_protocol.h"
 #include "platform/terminal/terminal_mode.h"
 
 namespace tavo {
@@ -222,8 +222,12 @@ DateTime TerminalPlatform::Now() {
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
-  return DateTime{local.tm_year + 1900, local.tm_mon + 1,  local.tm_mday,
-                  local.tm_hour,        local.tm_min,      std::min(local.tm_sec, 59),
+  return DateTime{local.tm_year + 1900,
+                  local.tm_mon + 1,
+                  local.tm_mday,
+                  local.tm_hour,
+                  local.tm_min,
+                  std::min(local.tm_sec, 59),
                   static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "pc/key_buffer.h"
 #include "console/platform.h"
+#include "pc/key_buffer.h"
 #include "platform/terminal/keys/key_input.h"
 #include "platform/terminal/printer/lpt_device.h"
 #include "platform/terminal/repaint_pacing.h"
@@ -104,8 +104,8 @@ class TerminalPlatform final : public Platform {
   std::unique_ptr<LptDevice> printer_;
   bool printing_whole_ = true;  // the program waited since the last byte it printed
   int64_t epoch_ms_ = 0;
-  int64_t probe_deadline_ms_ = 0;  // when an unanswered start-up question is given up
-  bool probe_settled_ = false;     // the start-up question is decided (or was never asked)
+  int64_t probe_deadline_ms_ = 0;       // when an unanswered start-up question is given up
+  bool probe_settled_ = false;          // the start-up question is decided (or was never asked)
   bool escape_timeout_ending_ = false;  // pushed: the Esc timeout goes once the legacy bytes are read
 };
 

@@ -23,7 +23,8 @@ using namespace std::chrono_literals;
 std::string ReadAll(int fd) {
   std::string bytes;
   char buffer[512];
-  for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(count));
+  for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(count));
   return bytes;
 }
 

@@ -124,10 +124,10 @@ struct SuffixRow {
 };
 
 constexpr auto kNumberSuffixes = std::to_array<SuffixRow>({
-    {'~', kNoModifiers},     // plain, or modifiers in a parameter
-    {'$', kShift},           // rxvt Shift
-    {'^', kCtrl},            // rxvt Ctrl
-    {'@', kCtrl | kShift},   // rxvt Ctrl+Shift
+    {'~', kNoModifiers},    // plain, or modifiers in a parameter
+    {'$', kShift},          // rxvt Shift
+    {'^', kCtrl},           // rxvt Ctrl
+    {'@', kCtrl | kShift},  // rxvt Ctrl+Shift
 });
 
 // Keys that the kitty keyboard protocol reports as private code points. The
@@ -253,9 +253,7 @@ constexpr bool IsPrivateMarker(char c) { return c >= 0x3C && c <= 0x3F; }
 constexpr bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
 // rxvt ends a key's sequence with '$' for Shift, where ECMA-48 has an
 // intermediate byte; a report (with a marker) keeps '$' as an intermediate.
-constexpr bool EndsSequence(char c, char marker = 0) {
-  return (c >= 0x40 && c <= 0x7E) || (c == '$' && marker == 0);
-}
+constexpr bool EndsSequence(char c, char marker = 0) { return (c >= 0x40 && c <= 0x7E) || (c == '$' && marker == 0); }
 
 // xterm sends 1 + modifier bits; 0 and 1 both mean none. Meta, Super and the
 // lock bits have no PC counterpart and are left out.
@@ -450,8 +448,7 @@ std::optional<PcKeyPress> Ss3Press(const Sequence& seq) {
 // A sequence that broke off, or is cut off in final bytes. Ending right
 // after ESC [ or ESC O, it was Alt with '[' or 'O' typed alone (inside an
 // Alt prefix, the lone Esc itself); ending later, it is noise.
-Match Unfinished(std::string_view bytes, const Sequence& seq, const Context& context,
-                 bool alt_allowed) {
+Match Unfinished(std::string_view bytes, const Sequence& seq, const Context& context, bool alt_allowed) {
   if (seq.scan == Scan::CutOff && !context.final) return Wait();
   if (seq.length > 2) return Drop(seq.length);
   if (!alt_allowed) return Pressed({PcKey::Escape, kNoModifiers}, 1);
@@ -561,12 +558,8 @@ Decoded Decode(std::string_view bytes, const Context& context) {
 
 }  // namespace
 
-Decoded DecodeKey(std::string_view bytes, DecoderOptions options) {
-  return Decode(bytes, Context{options, false});
-}
+Decoded DecodeKey(std::string_view bytes, DecoderOptions options) { return Decode(bytes, Context{options, false}); }
 
-Decoded DecodeFinal(std::string_view bytes, DecoderOptions options) {
-  return Decode(bytes, Context{options, true});
-}
+Decoded DecodeFinal(std::string_view bytes, DecoderOptions options) { return Decode(bytes, Context{options, true}); }
 
 }  // namespace tavo

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "pc/key_buffer.h"
 #include "console/platform.h"
+#include "pc/key_buffer.h"
 #include "platform/terminal/keys/key_decoder.h"
 #include "platform/terminal/keys/keyboard_protocol.h"
 

@@ -36,12 +36,9 @@ bool MayAskForKittyKeyboard(const char* term, const char* tmux) {
 ProbeState NextProbeState(ProbeState state, ProbeEvent event) {
   if (!ProbeAwaited(state)) return state;
   switch (event) {
-    case ProbeEvent::Flags:
-      return ProbeState::Flagged;
-    case ProbeEvent::Attributes:
-      return state == ProbeState::Flagged ? ProbeState::Kitty : ProbeState::Legacy;
-    case ProbeEvent::DeadlineUp:
-      break;
+    case ProbeEvent::Flags: return ProbeState::Flagged;
+    case ProbeEvent::Attributes: return state == ProbeState::Flagged ? ProbeState::Kitty : ProbeState::Legacy;
+    case ProbeEvent::DeadlineUp: break;
   }
   return ProbeState::Legacy;
 }
@@ -61,10 +58,8 @@ FencePhase NextFencePhase(FencePhase phase, FenceEvent event) {
   switch (phase) {
     case FencePhase::Release:
       return event == FenceEvent::Released || event == FenceEvent::ReleaseTimeUp ? FencePhase::Answer : phase;
-    case FencePhase::Answer:
-      return event == FenceEvent::Answered ? FencePhase::Done : phase;
-    case FencePhase::Done:
-      break;
+    case FencePhase::Answer: return event == FenceEvent::Answered ? FencePhase::Done : phase;
+    case FencePhase::Done: break;
   }
   return FencePhase::Done;
 }
@@ -79,8 +74,7 @@ FenceScan ScanFenceBytes(std::string_view bytes, uint8_t make_code) {
     const bool report = !decoded.key_event;
     if (report && !scan.answered && IsReport(rest.substr(0, length), 'u')) scan.flags = true;
     if (report && IsReport(rest.substr(0, length), 'c')) scan.answered = true;
-    if (decoded.key_event && decoded.action == KeyAction::Release && make_code != 0 &&
-        decoded.make_code == make_code) {
+    if (decoded.key_event && decoded.action == KeyAction::Release && make_code != 0 && decoded.make_code == make_code) {
       scan.released = true;
     }
     scan.done += length;

@@ -193,7 +193,7 @@ Error CupsPrinter::Lookup() {
   const PipeSignalHeld held;
   if (!SchedulerAnswers()) return Fail(CupsStage::Lookup);
   dest_ = cups_->cupsGetNamedDest(http_, destination_.empty() ? nullptr : destination_.c_str(),
-                           instance_.empty() ? nullptr : instance_.c_str());
+                                  instance_.empty() ? nullptr : instance_.c_str());
   if (dest_ == nullptr) return Fail(CupsStage::Lookup);
   return Error::kNone;
 }
@@ -268,13 +268,13 @@ Error CupsPrinter::CreateJob() {
   if (info_ == nullptr) return Fail(CupsStage::Job);
   // The user's own options for the destination (lpoptions) go with the job, as lp sends them.
   int job_id = 0;
-  if (cups_->cupsCreateDestJob(http_, dest_, info_, &job_id, kCupsJobName, dest_->num_options,
-                               dest_->options) > IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED) {
+  if (cups_->cupsCreateDestJob(http_, dest_, info_, &job_id, kCupsJobName, dest_->num_options, dest_->options) >
+      IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED) {
     return Fail(CupsStage::Job);
   }
   job_id_ = job_id;
-  if (cups_->cupsStartDestDocument(http_, dest_, info_, job_id_, kCupsJobName, CUPS_FORMAT_TEXT, 0, nullptr,
-                                   1) != HTTP_STATUS_CONTINUE) {
+  if (cups_->cupsStartDestDocument(http_, dest_, info_, job_id_, kCupsJobName, CUPS_FORMAT_TEXT, 0, nullptr, 1) !=
+      HTTP_STATUS_CONTINUE) {
     return Fail(CupsStage::Job, job_id_);
   }
   return Error::kNone;

@@ -124,10 +124,10 @@ std::string LookupFailure(const PrinterChoice& candidate, Error error) {
 // A CUPS destination: the scheduler asked, and the destination's state as
 // the scheduler gives it; the destinations it has when it has no such one.
 Verdict CheckCups(const PrinterChoice& candidate, CupsPrinter& cups, Report& report) {
-  const std::string name = candidate.name.empty()
-                               ? std::string("the default destination")
-                               : "\"" + Shown(candidate.name) +
-                                     (candidate.instance.empty() ? "" : "/" + Shown(candidate.instance)) + "\"";
+  const std::string name =
+      candidate.name.empty()
+          ? std::string("the default destination")
+          : "\"" + Shown(candidate.name) + (candidate.instance.empty() ? "" : "/" + Shown(candidate.instance)) + "\"";
   report.Line("CUPS destination: " + name);
   const std::string server = cups.Server();
   report.Line(server.empty() ? "scheduler: none, libcups cannot be loaded" : "scheduler: " + Shown(server), 2);
@@ -156,7 +156,8 @@ Verdict CheckDevice(const PrinterChoice& candidate, PrinterDevice& device, Repor
   report.Line("exists: " + YesNo(exists), 2);
   if (exists) report.Line("character device: " + YesNo(S_ISCHR(info.st_mode)), 2);
   const Error error = device.Open();
-  report.Line("opens for writing: " + (error == Error::kNone ? std::string("yes") : "no (" + ErrorText(error) + ")"), 2);
+  report.Line("opens for writing: " + (error == Error::kNone ? std::string("yes") : "no (" + ErrorText(error) + ")"),
+              2);
   if (error != Error::kNone) return {};
   const std::optional<uint8_t> status = device.PortStatus();
   if (!status) {

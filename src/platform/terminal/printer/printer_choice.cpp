@@ -23,12 +23,10 @@ PrinterChoice ChoosePrinter(const char* value) {
 std::vector<PrinterChoice> Candidates(const PrinterChoice& choice) {
   switch (choice.kind) {
     case PrinterKind::Cups:
-    case PrinterKind::CharDevice:
-      return {choice};
+    case PrinterKind::CharDevice: return {choice};
     case PrinterKind::Automatic:
       return {{PrinterKind::Cups, "", ""}, {PrinterKind::CharDevice, kDefaultPrinterPath, ""}};
-    case PrinterKind::Invalid:
-      break;
+    case PrinterKind::Invalid: break;
   }
   return {};
 }

@@ -37,8 +37,7 @@ std::vector<PrinterChoice> Candidates(const PrinterChoice& choice);
 
 // The device that stands for one candidate, not opened yet; it gives up its
 // waits once `ending` holds.
-std::unique_ptr<LptDevice> MakeDevice(const PrinterChoice& candidate, int deadline_ms,
-                                      EndingCheck ending = nullptr);
+std::unique_ptr<LptDevice> MakeDevice(const PrinterChoice& candidate, int deadline_ms, EndingCheck ending = nullptr);
 
 // The device of a choice, open; or no device and the error.
 struct OpenedPrinter {

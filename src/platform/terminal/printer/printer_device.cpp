@@ -165,9 +165,7 @@ std::optional<uint8_t> ReadLpStatus(int fd) {
 
 // The lp driver reads LPABORT's argument as an unsigned long value, so it is
 // widened here rather than left to varargs promotion of an int.
-void SetLpAbort(int fd, bool on) {
-  ioctl(fd, LPABORT, static_cast<unsigned long>(on ? 1 : 0));
-}
+void SetLpAbort(int fd, bool on) { ioctl(fd, LPABORT, static_cast<unsigned long>(on ? 1 : 0)); }
 
 }  // namespace
 
@@ -184,12 +182,9 @@ bool StatusShowsNoFault(uint8_t status) {
 
 Error PrinterErrorFor(const PrinterFailure& failure) {
   switch (failure.stage) {
-    case PrinterStage::Open:
-      return Lookup(kOpenErrors, failure.errno_value);
-    case PrinterStage::NotCharDevice:
-      return Error::kDeviceUnavailable;
-    case PrinterStage::Deadline:
-      return Error::kDeviceTimeout;
+    case PrinterStage::Open: return Lookup(kOpenErrors, failure.errno_value);
+    case PrinterStage::NotCharDevice: return Error::kDeviceUnavailable;
+    case PrinterStage::Deadline: return Error::kDeviceTimeout;
     case PrinterStage::Write:
       if (failure.errno_value == EIO && failure.lp_status) {
         return PrinterErrorForStatus(*failure.lp_status);

@@ -75,7 +75,7 @@ class PrinterDevice final : public LptDevice {
   int deadline_ms_;
   int fd_ = -1;
   bool parallel_port_ = false;
-  std::optional<bool> lp_abort_before_;  // set once LPABORT was changed
+  std::optional<bool> lp_abort_before_;       // set once LPABORT was changed
   std::optional<termios> line_modes_before_;  // a terminal line's modes before raw mode
 };
 

@@ -65,7 +65,7 @@ constexpr bool InColorOrder(const std::array<Row, n>& rows, std::size_t colors) 
   }
   return true;
 }
-static_assert(InColorOrder(kVgaPalette, pc::White + 1));      // all sixteen
+static_assert(InColorOrder(kVgaPalette, pc::White + 1));    // all sixteen
 static_assert(InColorOrder(kAnsiOfPc, pc::LightGrey + 1));  // the dark eight
 
 constexpr int kAnsiForeground = 30;

@@ -36,8 +36,7 @@ constexpr std::string_view kDefaultCursorShape = "\x1b[0 q";
 constexpr int kMinimumRows = kScreenRows - 1;
 constexpr int kMinimumColumns = kScreenColumns;
 static_assert(kMinimumRows == 24 && kMinimumColumns == 80, "the notice names these numbers");
-constexpr std::string_view kTooSmallNotice =
-    "Finestra troppo piccola: servono almeno 80 colonne e 24 righe.";
+constexpr std::string_view kTooSmallNotice = "Finestra troppo piccola: servono almeno 80 colonne e 24 righe.";
 
 // Only the size check in Frame reads it, and NDEBUG builds drop that check.
 [[maybe_unused]] constexpr std::size_t kPage0Bytes = std::size_t{kScreenRows} * kScreenColumns * 2;
@@ -172,15 +171,12 @@ std::string Renderer::LeaveSequence(int cursor_row, int cursor_column) const {
 }
 
 // The cursor at the cell, kept inside the terminal.
-void Renderer::LeaveCursorAt(int cursor_row, int cursor_column, int from_row, int from_column,
-                             std::string& out) const {
+void Renderer::LeaveCursorAt(int cursor_row, int cursor_column, int from_row, int from_column, std::string& out) const {
   out += Move(from_row, from_column, std::clamp(cursor_row, 0, std::max(terminal_rows_ - 1, 0)),
               std::clamp(cursor_column, 0, std::max(terminal_columns_ - 1, 0)));
 }
 
-bool Renderer::TooSmall() const {
-  return terminal_rows_ < kMinimumRows || terminal_columns_ < kMinimumColumns;
-}
+bool Renderer::TooSmall() const { return terminal_rows_ < kMinimumRows || terminal_columns_ < kMinimumColumns; }
 
 int Renderer::DrawnRows() const { return std::min(terminal_rows_, kScreenRows); }
 

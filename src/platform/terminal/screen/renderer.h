@@ -32,8 +32,7 @@ enum class LineFeed : uint8_t { Down, NewRow };
 // CR, LF, BS, CR LF, CUF, CUB, CUU, CUD or CUP. from_row is -1 when the
 // cursor's place is unknown; from_column may be 80, just past a row's last
 // cell.
-std::string CursorMove(int from_row, int from_column, int to_row, int to_column,
-                       LineFeed line_feed = LineFeed::Down);
+std::string CursorMove(int from_row, int from_column, int to_row, int to_column, LineFeed line_feed = LineFeed::Down);
 
 class Renderer {
  public:
@@ -78,8 +77,7 @@ class Renderer {
   void DrawCells(const FrameInput& in, bool all, std::string& out);
   void DrawRow(const FrameInput& in, int row, bool all, std::string& out);
   int BlankRun(const std::array<SentCell, kScreenColumns>& cells, int row, int column, bool all) const;
-  bool EraseCheaper(const std::array<SentCell, kScreenColumns>& cells, int row, int column, int blanks,
-                    bool all) const;
+  bool EraseCheaper(const std::array<SentCell, kScreenColumns>& cells, int row, int column, int blanks, bool all) const;
   void EraseRun(int row, int column, int blanks, SentCell cell, std::string& out);
   void DrawCell(int row, int column, SentCell cell, std::string& out);
   void SetPen(uint8_t attribute, std::string& out);

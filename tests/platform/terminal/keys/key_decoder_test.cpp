@@ -26,12 +26,9 @@ std::string Word(Key key) {
 // One readable line for a result, so that a failure shows all of it.
 std::string Describe(const Decoded& decoded) {
   switch (decoded.status) {
-    case DecodeStatus::Key:
-      return "Key " + Word(decoded.key) + " after " + std::to_string(decoded.consumed);
-    case DecodeStatus::NoMatch:
-      return "NoMatch of " + std::to_string(decoded.consumed);
-    case DecodeStatus::NeedMore:
-      return "NeedMore";
+    case DecodeStatus::Key: return "Key " + Word(decoded.key) + " after " + std::to_string(decoded.consumed);
+    case DecodeStatus::NoMatch: return "NoMatch of " + std::to_string(decoded.consumed);
+    case DecodeStatus::NeedMore: return "NeedMore";
   }
   return "?";
 }
@@ -70,90 +67,97 @@ void ExpectKeys(const std::vector<SequenceCase>& cases, DecoderOptions options) 
     EXPECT_EQ(Describe(DecodeKey(c.bytes, options)), Describe(expected)) << Printable(c.bytes);
     EXPECT_EQ(Describe(DecodeKey(c.bytes + "z", options)), Describe(expected))
         << Printable(c.bytes) << " followed by z";
-    EXPECT_EQ(Describe(DecodeFinal(c.bytes, options)), Describe(expected))
-        << Printable(c.bytes) << " as final bytes";
+    EXPECT_EQ(Describe(DecodeFinal(c.bytes, options)), Describe(expected)) << Printable(c.bytes) << " as final bytes";
   }
 }
 
 const std::vector<SequenceCase>& XtermCases() {
   static const std::vector<SequenceCase> cases = {
-      {"\x1b[A", {0x00, 0x48}},        // cursor up
-      {"\x1b[B", {0x00, 0x50}},        // cursor down
-      {"\x1b[C", {0x00, 0x4D}},        // cursor right
-      {"\x1b[D", {0x00, 0x4B}},        // cursor left
-      {"\x1bOA", {0x00, 0x48}},        // cursor up, application mode
-      {"\x1bOD", {0x00, 0x4B}},        // cursor left, application mode
-      {"\x1b[H", {0x00, 0x47}},        // Home
-      {"\x1b[F", {0x00, 0x4F}},        // End
-      {"\x1bOH", {0x00, 0x47}},        // Home, application mode
-      {"\x1bOF", {0x00, 0x4F}},        // End, application mode
-      {"\x1b[1~", {0x00, 0x47}},       // Home, VT220 style
-      {"\x1b[4~", {0x00, 0x4F}},       // End, VT220 style
-      {"\x1b[2~", {0x00, 0x52}},       // Insert
-      {"\x1b[3~", {0x00, 0x53}},       // Delete
-      {"\x1b[5~", {0x00, 0x49}},       // Page Up
-      {"\x1b[6~", {0x00, 0x51}},       // Page Down
-      {"\x1b[E", {0x00, 0x4C}},        // keypad 5: dropped later by key polling
-      {"\x1bOM", {0x0D, 0xE0}},        // application keypad Enter
-      {"\x1b[Z", {0x00, 0x0F}},        // Shift+Tab
-      {"\x1b[1;5D", {0x00, 0x73}},     // Ctrl+Left
-      {"\x1b[1;5C", {0x00, 0x74}},     // Ctrl+Right
-      {"\x1b[1;5F", {0x00, 0x75}},     // Ctrl+End
-      {"\x1b[6;5~", {0x00, 0x76}},     // Ctrl+Page Down
-      {"\x1b[1;5H", {0x00, 0x77}},     // Ctrl+Home
-      {"\x1b[5;5~", {0x00, 0x84}},     // Ctrl+Page Up
-      {"\x1b[1;5A", {0x00, 0x8D}},     // Ctrl+Up, enhanced keyboard
-      {"\x1b[1;5B", {0x00, 0x91}},     // Ctrl+Down, enhanced keyboard
-      {"\x1b[2;5~", {0x00, 0x92}},     // Ctrl+Insert
-      {"\x1b[3;5~", {0x00, 0x93}},     // Ctrl+Delete
-      {"\x1b[1;2A", {0x00, 0x48}},     // Shift+Up is Up on a PC
-      {"\x1b[1;3A", {0x00, 0x98}},     // Alt+Up
-      {"\x1b[1;3D", {0x00, 0x9B}},     // Alt+Left
-      {"\x1bO5D", {0x00, 0x73}},       // Ctrl+Left, older SS3 form
-      {"\x1bO1;5P", {0x00, 0x5E}},     // Ctrl+F1, SS3 with both parameters
-      {"\x1bOP", {0x00, 0x3B}},        // F1
-      {"\x1bOQ", {0x00, 0x3C}},        // F2
-      {"\x1bOR", {0x00, 0x3D}},        // F3
-      {"\x1bOS", {0x00, 0x3E}},        // F4
-      {"\x1b[15~", {0x00, 0x3F}},      // F5
-      {"\x1b[17~", {0x00, 0x40}},      // F6
-      {"\x1b[18~", {0x00, 0x41}},      // F7
-      {"\x1b[19~", {0x00, 0x42}},      // F8
-      {"\x1b[20~", {0x00, 0x43}},      // F9
-      {"\x1b[21~", {0x00, 0x44}},      // F10
-      {"\x1b[23~", {0x00, 0x85}},      // F11
-      {"\x1b[24~", {0x00, 0x86}},      // F12
-      {"\x1b[1;6P", {0x00, 0x5E}},     // Ctrl+Shift+F1: Ctrl wins over Shift
-      {"\x1b[1;7P", {0x00, 0x68}},     // Ctrl+Alt+F1: Alt wins over Ctrl
-      {"\x1b[1;4P", {0x00, 0x68}},     // Shift+Alt+F1: Alt wins over Shift
-      {"\x1b[15;8~", {0x00, 0x6C}},    // Ctrl+Alt+Shift+F5
-      {"\x1b[1;9A", {0x00, 0x48}},     // Meta+Up: the PC has no Meta
-      {"\x1b[1;5Z", {0x00, 0x94}},     // Ctrl+Shift+Tab is Ctrl+Tab
-      {"\x1b[57362u", kPauseKey},      // kitty Pause
-      {"\x1b[57360;5u", kPauseKey},    // kitty Ctrl+Num Lock
+      {"\x1b[A", {0x00, 0x48}},          // cursor up
+      {"\x1b[B", {0x00, 0x50}},          // cursor down
+      {"\x1b[C", {0x00, 0x4D}},          // cursor right
+      {"\x1b[D", {0x00, 0x4B}},          // cursor left
+      {"\x1bOA", {0x00, 0x48}},          // cursor up, application mode
+      {"\x1bOD", {0x00, 0x4B}},          // cursor left, application mode
+      {"\x1b[H", {0x00, 0x47}},          // Home
+      {"\x1b[F", {0x00, 0x4F}},          // End
+      {"\x1bOH", {0x00, 0x47}},          // Home, application mode
+      {"\x1bOF", {0x00, 0x4F}},          // End, application mode
+      {"\x1b[1~", {0x00, 0x47}},         // Home, VT220 style
+      {"\x1b[4~", {0x00, 0x4F}},         // End, VT220 style
+      {"\x1b[2~", {0x00, 0x52}},         // Insert
+      {"\x1b[3~", {0x00, 0x53}},         // Delete
+      {"\x1b[5~", {0x00, 0x49}},         // Page Up
+      {"\x1b[6~", {0x00, 0x51}},         // Page Down
+      {"\x1b[E", {0x00, 0x4C}},          // keypad 5: dropped later by key polling
+      {"\x1bOM", {0x0D, 0xE0}},          // application keypad Enter
+      {"\x1b[Z", {0x00, 0x0F}},          // Shift+Tab
+      {"\x1b[1;5D", {0x00, 0x73}},       // Ctrl+Left
+      {"\x1b[1;5C", {0x00, 0x74}},       // Ctrl+Right
+      {"\x1b[1;5F", {0x00, 0x75}},       // Ctrl+End
+      {"\x1b[6;5~", {0x00, 0x76}},       // Ctrl+Page Down
+      {"\x1b[1;5H", {0x00, 0x77}},       // Ctrl+Home
+      {"\x1b[5;5~", {0x00, 0x84}},       // Ctrl+Page Up
+      {"\x1b[1;5A", {0x00, 0x8D}},       // Ctrl+Up, enhanced keyboard
+      {"\x1b[1;5B", {0x00, 0x91}},       // Ctrl+Down, enhanced keyboard
+      {"\x1b[2;5~", {0x00, 0x92}},       // Ctrl+Insert
+      {"\x1b[3;5~", {0x00, 0x93}},       // Ctrl+Delete
+      {"\x1b[1;2A", {0x00, 0x48}},       // Shift+Up is Up on a PC
+      {"\x1b[1;3A", {0x00, 0x98}},       // Alt+Up
+      {"\x1b[1;3D", {0x00, 0x9B}},       // Alt+Left
+      {"\x1bO5D", {0x00, 0x73}},         // Ctrl+Left, older SS3 form
+      {"\x1bO1;5P", {0x00, 0x5E}},       // Ctrl+F1, SS3 with both parameters
+      {"\x1bOP", {0x00, 0x3B}},          // F1
+      {"\x1bOQ", {0x00, 0x3C}},          // F2
+      {"\x1bOR", {0x00, 0x3D}},          // F3
+      {"\x1bOS", {0x00, 0x3E}},          // F4
+      {"\x1b[15~", {0x00, 0x3F}},        // F5
+      {"\x1b[17~", {0x00, 0x40}},        // F6
+      {"\x1b[18~", {0x00, 0x41}},        // F7
+      {"\x1b[19~", {0x00, 0x42}},        // F8
+      {"\x1b[20~", {0x00, 0x43}},        // F9
+      {"\x1b[21~", {0x00, 0x44}},        // F10
+      {"\x1b[23~", {0x00, 0x85}},        // F11
+      {"\x1b[24~", {0x00, 0x86}},        // F12
+      {"\x1b[1;6P", {0x00, 0x5E}},       // Ctrl+Shift+F1: Ctrl wins over Shift
+      {"\x1b[1;7P", {0x00, 0x68}},       // Ctrl+Alt+F1: Alt wins over Ctrl
+      {"\x1b[1;4P", {0x00, 0x68}},       // Shift+Alt+F1: Alt wins over Shift
+      {"\x1b[15;8~", {0x00, 0x6C}},      // Ctrl+Alt+Shift+F5
+      {"\x1b[1;9A", {0x00, 0x48}},       // Meta+Up: the PC has no Meta
+      {"\x1b[1;5Z", {0x00, 0x94}},       // Ctrl+Shift+Tab is Ctrl+Tab
+      {"\x1b[57362u", kPauseKey},        // kitty Pause
+      {"\x1b[57360;5u", kPauseKey},      // kitty Ctrl+Num Lock
       {"\x1b[57361;5u", kCtrlPrtScKey},  // kitty Ctrl+Print Screen
       {"\x1b[57362;5u", kCtrlBreakKey},  // kitty Ctrl+Pause is Ctrl+Break
-      {"\x1b[97;5u", {0x01, 0x1E}},    // kitty Ctrl+A
-      {"\x1b[49;2u", {0x21, 0x02}},    // kitty Shift+1
-      {"\x1b[27u", {0x1B, 0x01}},      // kitty Esc
-      {"\x1b[127;3u", {0x00, 0x0E}},   // kitty Alt+Backspace
-      {"\x1b[97:65;2u", {0x41, 0x1E}}, // kitty Shift+A with its shifted code
-      {"\x1b[57414u", {0x0D, 0xE0}},   // kitty keypad Enter
-      {"\x1b[27;5;9~", {0x00, 0x94}},  // modifyOtherKeys Ctrl+Tab
-      {"\x1b[27;3;97~", {0x00, 0x1E}}, // modifyOtherKeys Alt+A
-      {"\x1b""a", {0x00, 0x1E}},         // Alt+A
-      {"\x1b""A", {0x00, 0x1E}},         // Alt+Shift+A
-      {"\x1b\x01", {0x00, 0x1E}},      // Ctrl+Alt+A
-      {"\x1b""1", {0x00, 0x78}},       // Alt+1
-      {"\x1b!", {0x00, 0x78}},         // Alt+Shift+1
-      {"\x1b""0", {0x00, 0x81}},       // Alt+0
-      {"\x1b-", {0x00, 0x82}},         // Alt+minus
-      {"\x1b=", {0x00, 0x83}},         // Alt+equals
-      {"\x1b\r", {0x00, 0x1C}},        // Alt+Enter: dropped later by key polling
-      {"\x1b\x7f", {0x00, 0x0E}},      // Alt+Backspace
-      {"\x1b\t", {0x00, 0xA5}},        // Alt+Tab
-      {"\x1b ", {0x20, 0x39}},         // Alt+space is space
-      {"\x1b\x1bOP", {0x00, 0x68}},    // Alt+F1 with an Esc prefix
+      {"\x1b[97;5u", {0x01, 0x1E}},      // kitty Ctrl+A
+      {"\x1b[49;2u", {0x21, 0x02}},      // kitty Shift+1
+      {"\x1b[27u", {0x1B, 0x01}},        // kitty Esc
+      {"\x1b[127;3u", {0x00, 0x0E}},     // kitty Alt+Backspace
+      {"\x1b[97:65;2u", {0x41, 0x1E}},   // kitty Shift+A with its shifted code
+      {"\x1b[57414u", {0x0D, 0xE0}},     // kitty keypad Enter
+      {"\x1b[27;5;9~", {0x00, 0x94}},    // modifyOtherKeys Ctrl+Tab
+      {"\x1b[27;3;97~", {0x00, 0x1E}},   // modifyOtherKeys Alt+A
+      {"\x1b"
+       "a",
+       {0x00, 0x1E}},  // Alt+A
+      {"\x1b"
+       "A",
+       {0x00, 0x1E}},              // Alt+Shift+A
+      {"\x1b\x01", {0x00, 0x1E}},  // Ctrl+Alt+A
+      {"\x1b"
+       "1",
+       {0x00, 0x78}},           // Alt+1
+      {"\x1b!", {0x00, 0x78}},  // Alt+Shift+1
+      {"\x1b"
+       "0",
+       {0x00, 0x81}},                // Alt+0
+      {"\x1b-", {0x00, 0x82}},       // Alt+minus
+      {"\x1b=", {0x00, 0x83}},       // Alt+equals
+      {"\x1b\r", {0x00, 0x1C}},      // Alt+Enter: dropped later by key polling
+      {"\x1b\x7f", {0x00, 0x0E}},    // Alt+Backspace
+      {"\x1b\t", {0x00, 0xA5}},      // Alt+Tab
+      {"\x1b ", {0x20, 0x39}},       // Alt+space is space
+      {"\x1b\x1bOP", {0x00, 0x68}},  // Alt+F1 with an Esc prefix
   };
   return cases;
 }
@@ -207,30 +211,32 @@ const std::vector<SequenceCase>& RxvtCases() {
 
 const std::vector<SequenceCase>& LinuxConsoleCases() {
   static const std::vector<SequenceCase> cases = {
-      {"\x1b[[A", {0x00, 0x3B}},       // F1
-      {"\x1b[[B", {0x00, 0x3C}},       // F2
-      {"\x1b[[C", {0x00, 0x3D}},       // F3
-      {"\x1b[[D", {0x00, 0x3E}},       // F4
-      {"\x1b[[E", {0x00, 0x3F}},       // F5
-      {"\x1b[17~", {0x00, 0x40}},      // F6
-      {"\x1b[21~", {0x00, 0x44}},      // F10
-      {"\x1b[23~", {0x00, 0x85}},      // F11, also Shift+F1
-      {"\x1b[24~", {0x00, 0x86}},      // F12, also Shift+F2
-      {"\x1b[25~", {0x00, 0x56}},      // Shift+F3
-      {"\x1b[34~", {0x00, 0x5D}},      // Shift+F10
-      {"\x1b[1~", {0x00, 0x47}},       // Home
-      {"\x1b[4~", {0x00, 0x4F}},       // End
-      {"\x1b[2~", {0x00, 0x52}},       // Insert
-      {"\x1b[3~", {0x00, 0x53}},       // Delete
-      {"\x1b[5~", {0x00, 0x49}},       // Page Up
-      {"\x1b[6~", {0x00, 0x51}},       // Page Down
-      {"\x1b[A", {0x00, 0x48}},        // cursor up
-      {"\x1b[D", {0x00, 0x4B}},        // cursor left
-      {"\x1b[G", {0x00, 0x4C}},        // keypad 5
-      {"\x1b[P", kPauseKey},           // Pause
-      {"\x1bx", {0x00, 0x2D}},         // Alt+X
-      {"\x1b""5", {0x00, 0x7C}},       // Alt+5
-      {"\x7f", {0x08, 0x0E}},          // Backspace
+      {"\x1b[[A", {0x00, 0x3B}},   // F1
+      {"\x1b[[B", {0x00, 0x3C}},   // F2
+      {"\x1b[[C", {0x00, 0x3D}},   // F3
+      {"\x1b[[D", {0x00, 0x3E}},   // F4
+      {"\x1b[[E", {0x00, 0x3F}},   // F5
+      {"\x1b[17~", {0x00, 0x40}},  // F6
+      {"\x1b[21~", {0x00, 0x44}},  // F10
+      {"\x1b[23~", {0x00, 0x85}},  // F11, also Shift+F1
+      {"\x1b[24~", {0x00, 0x86}},  // F12, also Shift+F2
+      {"\x1b[25~", {0x00, 0x56}},  // Shift+F3
+      {"\x1b[34~", {0x00, 0x5D}},  // Shift+F10
+      {"\x1b[1~", {0x00, 0x47}},   // Home
+      {"\x1b[4~", {0x00, 0x4F}},   // End
+      {"\x1b[2~", {0x00, 0x52}},   // Insert
+      {"\x1b[3~", {0x00, 0x53}},   // Delete
+      {"\x1b[5~", {0x00, 0x49}},   // Page Up
+      {"\x1b[6~", {0x00, 0x51}},   // Page Down
+      {"\x1b[A", {0x00, 0x48}},    // cursor up
+      {"\x1b[D", {0x00, 0x4B}},    // cursor left
+      {"\x1b[G", {0x00, 0x4C}},    // keypad 5
+      {"\x1b[P", kPauseKey},       // Pause
+      {"\x1bx", {0x00, 0x2D}},     // Alt+X
+      {"\x1b"
+       "5",
+       {0x00, 0x7C}},          // Alt+5
+      {"\x7f", {0x08, 0x0E}},  // Backspace
   };
   return cases;
 }
@@ -268,7 +274,10 @@ std::vector<SequenceCase> AltKeyCases() {
     uint8_t first_scan;
   };
   const std::vector<Row> rows = {
-      {"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}, {"1234567890-=", 0x78},
+      {"qwertyuiop", 0x10},
+      {"asdfghjkl", 0x1E},
+      {"zxcvbnm", 0x2C},
+      {"1234567890-=", 0x78},
   };
   std::vector<SequenceCase> cases;
   for (const Row& row : rows) {
@@ -350,14 +359,21 @@ TEST(TerminalKeyDecoder, EveryPolledExtendedKeyIsReachable) {
     const char* keys;
   };
   const std::vector<ScanRange> polled = {
-      {3, 3, "Ctrl+2"},          {15, 15, "Shift+Tab"},
-      {16, 25, "Alt+Q to P"},    {30, 38, "Alt+A to L"},
-      {44, 50, "Alt+Z to M"},    {59, 68, "F1 to F10"},
-      {71, 73, "Home, Up, PgUp"}, {75, 75, "Left"},
-      {77, 77, "Right"},         {79, 83, "End, Down, PgDn, Ins, Del"},
-      {84, 113, "Shift, Ctrl, Alt with F1 to F10"}, {114, 114, "Ctrl+PrtSc"},
+      {3, 3, "Ctrl+2"},
+      {15, 15, "Shift+Tab"},
+      {16, 25, "Alt+Q to P"},
+      {30, 38, "Alt+A to L"},
+      {44, 50, "Alt+Z to M"},
+      {59, 68, "F1 to F10"},
+      {71, 73, "Home, Up, PgUp"},
+      {75, 75, "Left"},
+      {77, 77, "Right"},
+      {79, 83, "End, Down, PgDn, Ins, Del"},
+      {84, 113, "Shift, Ctrl, Alt with F1 to F10"},
+      {114, 114, "Ctrl+PrtSc"},
       {115, 119, "Ctrl with Left, Right, End, PgDn, Home"},
-      {120, 131, "Alt with 1 to 0, minus, equals"}, {132, 132, "Ctrl+PgUp"},
+      {120, 131, "Alt with 1 to 0, minus, equals"},
+      {132, 132, "Ctrl+PgUp"},
       {133, 140, "F11, F12 and their Shift, Ctrl, Alt forms"},
   };
   std::set<uint8_t> reached;
@@ -396,108 +412,122 @@ void ExpectResults(const std::vector<PartialCase>& cases, bool final) {
 }
 
 TEST(TerminalKeyDecoder, PrefixesOfSequencesNeedMore) {
-  ExpectResults({
-      {"", NeedMore()},
-      {"\x1b", NeedMore()},             // Esc, or the start of a sequence
-      {"\x1b[", NeedMore()},
-      {"\x1b[1", NeedMore()},
-      {"\x1b[1;", NeedMore()},
-      {"\x1b[1;5", NeedMore()},
-      {"\x1b[15;2", NeedMore()},
-      {"\x1b[57362", NeedMore()},
-      {"\x1bO", NeedMore()},
-      {"\x1bO5", NeedMore()},
-      {"\x1b[[", NeedMore()},           // Linux console function key
-      {"\x1b\x1b", NeedMore()},         // Alt+Esc, or Alt and a sequence
-      {"\x1b\x1b[", NeedMore()},
-      {"\x1b\x1b[1;", NeedMore()},
-      {"\xc3", NeedMore()},             // first byte of è
-      {"\xe2\x82", NeedMore()},         // two bytes of €
-      {"\x1b\xc3", NeedMore()},
-  }, false);
+  ExpectResults(
+      {
+          {"", NeedMore()},
+          {"\x1b", NeedMore()},  // Esc, or the start of a sequence
+          {"\x1b[", NeedMore()},
+          {"\x1b[1", NeedMore()},
+          {"\x1b[1;", NeedMore()},
+          {"\x1b[1;5", NeedMore()},
+          {"\x1b[15;2", NeedMore()},
+          {"\x1b[57362", NeedMore()},
+          {"\x1bO", NeedMore()},
+          {"\x1bO5", NeedMore()},
+          {"\x1b[[", NeedMore()},    // Linux console function key
+          {"\x1b\x1b", NeedMore()},  // Alt+Esc, or Alt and a sequence
+          {"\x1b\x1b[", NeedMore()},
+          {"\x1b\x1b[1;", NeedMore()},
+          {"\xc3", NeedMore()},      // first byte of è
+          {"\xe2\x82", NeedMore()},  // two bytes of €
+          {"\x1b\xc3", NeedMore()},
+      },
+      false);
 }
 
 // When nothing more is coming, a prefix is a key after all, or noise.
 TEST(TerminalKeyDecoder, FinalBytesEndAnOpenPrefix) {
-  ExpectResults({
-      {"\x1b", KeyAfter(EscapeKey(), 1)},
-      {"\x1b", KeyAfter({0x1B, 0x01}, 1)},
-      {"\x1b\x1b", KeyAfter({0x00, 0x01}, 2)},  // Alt+Esc
-      {"\x1b[", KeyAfter({0x00, 0x1A}, 2)},     // Alt+[
-      {"\x1bO", KeyAfter({0x00, 0x18}, 2)},     // Alt+Shift+O
-      {"\x1b\x1b[", KeyAfter({0x00, 0x01}, 2)},  // Alt+Esc, then [
-      {"\x1b[1;5", NoMatchOf(5)},               // a sequence cut off
-      {"\x1b[[", NoMatchOf(3)},
-      {"\xc3", NoMatchOf(1)},
-      {"\x1b\xc3", NoMatchOf(2)},
-      {"", NeedMore()},
-  }, true);
+  ExpectResults(
+      {
+          {"\x1b", KeyAfter(EscapeKey(), 1)},
+          {"\x1b", KeyAfter({0x1B, 0x01}, 1)},
+          {"\x1b\x1b", KeyAfter({0x00, 0x01}, 2)},   // Alt+Esc
+          {"\x1b[", KeyAfter({0x00, 0x1A}, 2)},      // Alt+[
+          {"\x1bO", KeyAfter({0x00, 0x18}, 2)},      // Alt+Shift+O
+          {"\x1b\x1b[", KeyAfter({0x00, 0x01}, 2)},  // Alt+Esc, then [
+          {"\x1b[1;5", NoMatchOf(5)},                // a sequence cut off
+          {"\x1b[[", NoMatchOf(3)},
+          {"\xc3", NoMatchOf(1)},
+          {"\x1b\xc3", NoMatchOf(2)},
+          {"", NeedMore()},
+      },
+      true);
 }
 
 TEST(TerminalKeyDecoder, UnknownBytesAreDropped) {
-  ExpectResults({
-      {"\xe2\x82\xac", NoMatchOf(3)},      // € is not in code page 437
-      {"\xf0\x9f\x98\x80", NoMatchOf(4)},  // an emoji
-      {"\xff", NoMatchOf(1)},              // never valid in UTF-8
-      {"\x80", NoMatchOf(1)},              // a stray continuation byte
-      {"\xc3x", NoMatchOf(1)},             // a broken character: x follows
-      {"\xc1\x81", NoMatchOf(2)},          // overlong A
-      {"\xc2\x85", NoMatchOf(2)},          // a C1 control
-      {"\x1b[200~", NoMatchOf(6)},         // bracketed paste start
-      {"\x1b[<0;3;4M", NoMatchOf(9)},      // SGR mouse report
-      {"\x1b[?1;2c", NoMatchOf(7)},        // device attributes report
-      {"\x1b[99~", NoMatchOf(5)},          // no such key
-      {"\x1b[1;5;7A", NoMatchOf(8)},       // too many parameters for a cursor key
-      {"\x1b[2;5A", NoMatchOf(6)},         // a first parameter other than 1
-      {"\x1bOX", NoMatchOf(3)},            // keypad =, which the PC lacks
-      {"\x1b[[Z", NoMatchOf(4)},           // not a Linux console function key
-      {"\x1b[1;3E", NoMatchOf(6)},         // Alt+keypad 5: the PC ignores it
-      {"\x1b[27;5;49~", NoMatchOf(10)},    // Ctrl+1: the PC ignores it
-      {"\x1b[57361u", NoMatchOf(8)},       // Print Screen alone never reaches the buffer
-      {"\x1b[57363u", NoMatchOf(8)},       // kitty Menu: no such PC key
-      {"\x1b\xc3\xa8", NoMatchOf(3)},      // Alt+è: no key to hold Alt with
-      {"\x1b\x1b[99~", NoMatchOf(6)},      // Alt with an unknown sequence
-  }, false);
+  ExpectResults(
+      {
+          {"\xe2\x82\xac", NoMatchOf(3)},      // € is not in code page 437
+          {"\xf0\x9f\x98\x80", NoMatchOf(4)},  // an emoji
+          {"\xff", NoMatchOf(1)},              // never valid in UTF-8
+          {"\x80", NoMatchOf(1)},              // a stray continuation byte
+          {"\xc3x", NoMatchOf(1)},             // a broken character: x follows
+          {"\xc1\x81", NoMatchOf(2)},          // overlong A
+          {"\xc2\x85", NoMatchOf(2)},          // a C1 control
+          {"\x1b[200~", NoMatchOf(6)},         // bracketed paste start
+          {"\x1b[<0;3;4M", NoMatchOf(9)},      // SGR mouse report
+          {"\x1b[?1;2c", NoMatchOf(7)},        // device attributes report
+          {"\x1b[99~", NoMatchOf(5)},          // no such key
+          {"\x1b[1;5;7A", NoMatchOf(8)},       // too many parameters for a cursor key
+          {"\x1b[2;5A", NoMatchOf(6)},         // a first parameter other than 1
+          {"\x1bOX", NoMatchOf(3)},            // keypad =, which the PC lacks
+          {"\x1b[[Z", NoMatchOf(4)},           // not a Linux console function key
+          {"\x1b[1;3E", NoMatchOf(6)},         // Alt+keypad 5: the PC ignores it
+          {"\x1b[27;5;49~", NoMatchOf(10)},    // Ctrl+1: the PC ignores it
+          {"\x1b[57361u", NoMatchOf(8)},       // Print Screen alone never reaches the buffer
+          {"\x1b[57363u", NoMatchOf(8)},       // kitty Menu: no such PC key
+          {"\x1b\xc3\xa8", NoMatchOf(3)},      // Alt+è: no key to hold Alt with
+          {"\x1b\x1b[99~", NoMatchOf(6)},      // Alt with an unknown sequence
+      },
+      false);
 }
 
 // A broken sequence is cut where it breaks, so the bytes after it survive.
 TEST(TerminalKeyDecoder, BrokenSequencesKeepWhatFollows) {
-  ExpectResults({
-      {"\x1b[1;\x1b[A", NoMatchOf(4)},
-      {"\x1b[\x01", KeyAfter({0x00, 0x1A}, 2)},  // Alt+[ typed, then Ctrl+A
-      {"\x1bO\r", KeyAfter({0x00, 0x18}, 2)},    // Alt+O typed, then Enter
-      {"\x1b[[\x1b", NoMatchOf(3)},
-  }, false);
+  ExpectResults(
+      {
+          {"\x1b[1;\x1b[A", NoMatchOf(4)},
+          {"\x1b[\x01", KeyAfter({0x00, 0x1A}, 2)},  // Alt+[ typed, then Ctrl+A
+          {"\x1bO\r", KeyAfter({0x00, 0x18}, 2)},    // Alt+O typed, then Enter
+          {"\x1b[[\x1b", NoMatchOf(3)},
+      },
+      false);
 }
 
 // A sequence is read to its final byte whatever its length; only then is it
 // a key, a report or noise, and none of its bytes is ever a key of its own.
 TEST(TerminalKeyDecoder, LongSequencesAreTakenWhole) {
   const std::string parameters(200, '1');
-  ExpectResults({
-      {"\x1b[" + parameters, NeedMore()},                            // still coming
-      {"\x1b[" + parameters + "~x", NoMatchOf(203)},                 // no such key, x follows
-      {"\x1b[1" + std::string(60, ';') + "5A", NoMatchOf(65)},       // too many parameters
-      {"\x1b[?" + parameters + ";" + parameters + "c", NoMatchOf(405)},  // a report
-      {"\x1b[?2026;2$y1", NoMatchOf(11)},                            // a mode report, $ inside it
-      {"\x1b[1 q2", NoMatchOf(5)},                                   // an intermediate byte
-      {"\x1b[3$3", KeyAfter({0x00, 0x53}, 4)},                       // rxvt Shift+Delete, then 3
-  }, false);
-  ExpectResults({
-      {"\x1b[" + parameters, NoMatchOf(202)},  // cut off for good: dropped whole
-      {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;2", NoMatchOf(33)},
-  }, true);
+  ExpectResults(
+      {
+          {"\x1b[" + parameters, NeedMore()},                                // still coming
+          {"\x1b[" + parameters + "~x", NoMatchOf(203)},                     // no such key, x follows
+          {"\x1b[1" + std::string(60, ';') + "5A", NoMatchOf(65)},           // too many parameters
+          {"\x1b[?" + parameters + ";" + parameters + "c", NoMatchOf(405)},  // a report
+          {"\x1b[?2026;2$y1", NoMatchOf(11)},                                // a mode report, $ inside it
+          {"\x1b[1 q2", NoMatchOf(5)},                                       // an intermediate byte
+          {"\x1b[3$3", KeyAfter({0x00, 0x53}, 4)},                           // rxvt Shift+Delete, then 3
+      },
+      false);
+  ExpectResults(
+      {
+          {"\x1b[" + parameters, NoMatchOf(202)},  // cut off for good: dropped whole
+          {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;2", NoMatchOf(33)},
+      },
+      true);
 }
 
 TEST(TerminalKeyDecoder, OnlyTheFrontKeyIsConsumed) {
-  ExpectResults({
-      {"\x1b[A\x1b[B", KeyAfter({0x00, 0x48}, 3)},
-      {"\x1b[1;5Dabc", KeyAfter({0x00, 0x73}, 6)},
-      {"\xc3\xa8!", KeyAfter({138, 0x00}, 2)},
-      {"ab", KeyAfter({0x61, 0x1E}, 1)},
-      {"\x1b\x1b\x1b", KeyAfter({0x00, 0x01}, 2)},  // Alt+Esc, then Esc
-      {"\x1b\x1bx", KeyAfter({0x00, 0x01}, 2)},     // Alt+Esc, then x
-  }, false);
+  ExpectResults(
+      {
+          {"\x1b[A\x1b[B", KeyAfter({0x00, 0x48}, 3)},
+          {"\x1b[1;5Dabc", KeyAfter({0x00, 0x73}, 6)},
+          {"\xc3\xa8!", KeyAfter({138, 0x00}, 2)},
+          {"ab", KeyAfter({0x61, 0x1E}, 1)},
+          {"\x1b\x1b\x1b", KeyAfter({0x00, 0x01}, 2)},  // Alt+Esc, then Esc
+          {"\x1b\x1bx", KeyAfter({0x00, 0x01}, 2)},     // Alt+Esc, then x
+      },
+      false);
 }
 
 TEST(TerminalPcKeys, ModifierColumns) {
@@ -508,8 +538,8 @@ TEST(TerminalPcKeys, ModifierColumns) {
   };
   const std::vector<Case> cases = {
       {PcKey::A, kNoModifiers, Key{0x61, 0x1E}},
-      {PcKey::A, kShift | kCtrl, Key{0x01, 0x1E}},       // Ctrl over Shift
-      {PcKey::A, kCtrl | kAlt, Key{0x00, 0x1E}},         // Alt over Ctrl
+      {PcKey::A, kShift | kCtrl, Key{0x01, 0x1E}},  // Ctrl over Shift
+      {PcKey::A, kCtrl | kAlt, Key{0x00, 0x1E}},    // Alt over Ctrl
       {PcKey::Tab, kShift, Key{0x00, 0x0F}},
       {PcKey::Enter, kCtrl, Key{0x0A, 0x1C}},
       {PcKey::Digit2, kCtrl, Key{0x00, 0x03}},
@@ -520,7 +550,7 @@ TEST(TerminalPcKeys, ModifierColumns) {
       {PcKey::Pause, kNoModifiers, kPauseKey},
       {PcKey::Pause, kCtrl, kCtrlBreakKey},
       {PcKey::PrintScreen, kCtrl, kCtrlPrtScKey},
-      {PcKey::Digit1, kCtrl, std::nullopt},              // Ctrl+1 is ignored
+      {PcKey::Digit1, kCtrl, std::nullopt},  // Ctrl+1 is ignored
       {PcKey::Semicolon, kCtrl, std::nullopt},
       {PcKey::KeypadCenter, kAlt, std::nullopt},
       {PcKey::PrintScreen, kNoModifiers, std::nullopt},  // the BIOS prints the screen instead
@@ -530,8 +560,7 @@ TEST(TerminalPcKeys, ModifierColumns) {
     const std::optional<Key> word = KeyFor(c.key, c.modifiers);
     const std::string got = word ? Word(*word) : "none";
     const std::string want = c.word ? Word(*c.word) : "none";
-    EXPECT_EQ(got, want) << "key " << static_cast<int>(c.key) << " modifiers "
-                         << static_cast<int>(c.modifiers);
+    EXPECT_EQ(got, want) << "key " << static_cast<int>(c.key) << " modifiers " << static_cast<int>(c.modifiers);
   }
 }
 

@@ -41,8 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
                     AskCase{"Foot", "foot", nullptr, true}, AskCase{"EmptyTmux", "xterm", "", true},
                     AskCase{"LinuxConsole", "linux", nullptr, false},
                     AskCase{"InsideTmux", "xterm-256color", "/tmp/tmux-1000/default,7,0", false},
-                    AskCase{"TmuxTerm", "tmux-256color", nullptr, false}, AskCase{"Screen", "screen.xterm", nullptr, false},
-                    AskCase{"Dumb", "dumb", nullptr, false}, AskCase{"NoTerm", nullptr, nullptr, false}),
+                    AskCase{"TmuxTerm", "tmux-256color", nullptr, false},
+                    AskCase{"Screen", "screen.xterm", nullptr, false}, AskCase{"Dumb", "dumb", nullptr, false},
+                    AskCase{"NoTerm", nullptr, nullptr, false}),
     CaseName<AskCase>);
 
 // The bytes that come after the question, as the key input reads them: the
@@ -150,15 +151,15 @@ TEST_P(KittyProbe, GoesOnTo) {
 INSTANTIATE_TEST_SUITE_P(
     StateByEvent, KittyProbe,
     testing::Values(ProbeCase{ProbeState::Asked, ProbeEvent::Flags, ProbeState::Flagged},
-                    ProbeCase{ProbeState::Asked, ProbeEvent::Attributes, ProbeState::Legacy},     // no flags first
-                    ProbeCase{ProbeState::Asked, ProbeEvent::DeadlineUp, ProbeState::Legacy},     // a silent terminal
+                    ProbeCase{ProbeState::Asked, ProbeEvent::Attributes, ProbeState::Legacy},  // no flags first
+                    ProbeCase{ProbeState::Asked, ProbeEvent::DeadlineUp, ProbeState::Legacy},  // a silent terminal
                     ProbeCase{ProbeState::Flagged, ProbeEvent::Flags, ProbeState::Flagged},
-                    ProbeCase{ProbeState::Flagged, ProbeEvent::Attributes, ProbeState::Kitty},    // push the flags
-                    ProbeCase{ProbeState::Flagged, ProbeEvent::DeadlineUp, ProbeState::Legacy},   // half an answer
+                    ProbeCase{ProbeState::Flagged, ProbeEvent::Attributes, ProbeState::Kitty},   // push the flags
+                    ProbeCase{ProbeState::Flagged, ProbeEvent::DeadlineUp, ProbeState::Legacy},  // half an answer
                     ProbeCase{ProbeState::Kitty, ProbeEvent::Flags, ProbeState::Kitty},
-                    ProbeCase{ProbeState::Kitty, ProbeEvent::Attributes, ProbeState::Kitty},      // a fence's answer
+                    ProbeCase{ProbeState::Kitty, ProbeEvent::Attributes, ProbeState::Kitty},  // a fence's answer
                     ProbeCase{ProbeState::Kitty, ProbeEvent::DeadlineUp, ProbeState::Kitty},
-                    ProbeCase{ProbeState::Legacy, ProbeEvent::Flags, ProbeState::Legacy},         // too late
+                    ProbeCase{ProbeState::Legacy, ProbeEvent::Flags, ProbeState::Legacy},  // too late
                     ProbeCase{ProbeState::Legacy, ProbeEvent::Attributes, ProbeState::Legacy},
                     ProbeCase{ProbeState::Legacy, ProbeEvent::DeadlineUp, ProbeState::Legacy}),
     CaseName<ProbeCase>);
@@ -176,11 +177,11 @@ void PrintTo(const TerminalAnswer& c, std::ostream* out) { *out << Name(c); }
 
 const auto kTerminalAnswers = std::to_array<TerminalAnswer>({
     {"XtermVt100", "\x1b[?1;2c", ""},                                        // decTerminalID 100
-    {"XtermVt420", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", ""},             // Debian's default, 35 bytes
-    {"XtermVt525", "\x1b[?65;1;2;6;9;15;16;17;18;21;22;28c", ""},             // decTerminalID 525
+    {"XtermVt420", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", ""},            // Debian's default, 35 bytes
+    {"XtermVt525", "\x1b[?65;1;2;6;9;15;16;17;18;21;22;28c", ""},            // decTerminalID 525
     {"XtermVt340Sixel", "\x1b[?63;1;2;4;6;9;15;16;17;18;21;22;28;29c", ""},  // with sixel and locator
     {"Mlterm", "\x1b[?63;1;2;3;4;7;29c", ""},
-    {"Vte", "\x1b[?65;1;9c", ""},                                            // GNOME Terminal, Xfce
+    {"Vte", "\x1b[?65;1;9c", ""},  // GNOME Terminal, Xfce
     {"Konsole", "\x1b[?62;1;4c", ""},
     {"KonsoleOlder", "\x1b[?1;2c", ""},
     {"Kitty", "\x1b[?62;c", "\x1b[?0u"},
@@ -197,8 +198,10 @@ const auto kTerminalAnswers = std::to_array<TerminalAnswer>({
     {"Screen", "\x1b[?1;2c", ""},
     {"KittyWithFlagsPushed", "\x1b[?62;c", "\x1b[?31u"},  // a program before us left its flags
     // A terminal listing every feature there is, well over 100 bytes.
-    {"EveryFeature", "\x1b[?65;1;2;3;4;6;7;8;9;12;15;16;17;18;19;21;22;23;24;28;29;32;39;42;44;45;46;47;"
-                     "48;49;50;51;52;53;54;55;56;57;58;59;60;61c", "\x1b[?0u"},
+    {"EveryFeature",
+     "\x1b[?65;1;2;3;4;6;7;8;9;12;15;16;17;18;19;21;22;23;24;28;29;32;39;42;44;45;46;47;"
+     "48;49;50;51;52;53;54;55;56;57;58;59;60;61c",
+     "\x1b[?0u"},
 });
 
 class TerminalAnswers : public testing::TestWithParam<TerminalAnswer> {};
@@ -230,8 +233,7 @@ TEST_P(TerminalAnswers, ArrivingInPiecesIsStillComing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TerminalAnswers, testing::ValuesIn(kTerminalAnswers),
-                         CaseName<TerminalAnswer>);
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalAnswers, testing::ValuesIn(kTerminalAnswers), CaseName<TerminalAnswer>);
 
 // The hand-back of the flags, every phase against every event.
 struct FenceCase {
@@ -262,24 +264,23 @@ void PrintTo(const FenceCase& c, std::ostream* out) { *out << Name(c); }
 
 class KittyFence : public testing::TestWithParam<FenceCase> {};
 
-TEST_P(KittyFence, GoesOnTo) { EXPECT_EQ(PhaseName(NextFencePhase(GetParam().phase, GetParam().event)),
-                                         PhaseName(GetParam().next)); }
+TEST_P(KittyFence, GoesOnTo) {
+  EXPECT_EQ(PhaseName(NextFencePhase(GetParam().phase, GetParam().event)), PhaseName(GetParam().next));
+}
 
 using enum FencePhase;
 using enum FenceEvent;
 INSTANTIATE_TEST_SUITE_P(
     StateByEvent, KittyFence,
-    testing::Values(FenceCase{Release, Released, Answer},         // the key came up: pop and ask
-                    FenceCase{Release, Answered, Release},        // an answer to no question of ours
-                    FenceCase{Release, ReleaseTimeUp, Answer},    // held too long: pop and ask anyway
-                    FenceCase{Release, DeadlineUp, Done},
-                    FenceCase{Release, HungUp, Done},             // no terminal to wait for
-                    FenceCase{Answer, Released, Answer},          // a late release is dropped with the rest
-                    FenceCase{Answer, Answered, Done},            // nothing under the flags is left
+    testing::Values(FenceCase{Release, Released, Answer},       // the key came up: pop and ask
+                    FenceCase{Release, Answered, Release},      // an answer to no question of ours
+                    FenceCase{Release, ReleaseTimeUp, Answer},  // held too long: pop and ask anyway
+                    FenceCase{Release, DeadlineUp, Done}, FenceCase{Release, HungUp, Done},  // no terminal to wait for
+                    FenceCase{Answer, Released, Answer},  // a late release is dropped with the rest
+                    FenceCase{Answer, Answered, Done},    // nothing under the flags is left
                     FenceCase{Answer, ReleaseTimeUp, Answer},
-                    FenceCase{Answer, DeadlineUp, Done},          // a terminal that never answers
-                    FenceCase{Answer, HungUp, Done},
-                    FenceCase{Done, Released, Done}, FenceCase{Done, Answered, Done},
+                    FenceCase{Answer, DeadlineUp, Done},  // a terminal that never answers
+                    FenceCase{Answer, HungUp, Done}, FenceCase{Done, Released, Done}, FenceCase{Done, Answered, Done},
                     FenceCase{Done, ReleaseTimeUp, Done}, FenceCase{Done, DeadlineUp, Done},
                     FenceCase{Done, HungUp, Done}),
     CaseName<FenceCase>);
@@ -319,9 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ScanCase{"FlagsAfterTheAnswer", "\x1b[?62;c\x1b[?0u", 0, {12, false, true, false}}),
     CaseName<ScanCase>);
 
-TEST(KittyKeyboardPush, AsksForTheFourFlags) {
-  EXPECT_EQ(KittyKeyboardPush(), "\x1b[>31u");
-}
+TEST(KittyKeyboardPush, AsksForTheFourFlags) { EXPECT_EQ(KittyKeyboardPush(), "\x1b[>31u"); }
 
 }  // namespace
 }  // namespace tavo

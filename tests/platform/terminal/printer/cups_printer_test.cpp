@@ -63,8 +63,7 @@ TEST_P(PrinterChoiceTest, FromTheEnvironmentValue) {
   EXPECT_EQ(got.instance, c.expected.instance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Printer, PrinterChoiceTest, testing::ValuesIn(kChoiceCases),
-                         CaseName<ChoiceCase>);
+INSTANTIATE_TEST_SUITE_P(Printer, PrinterChoiceTest, testing::ValuesIn(kChoiceCases), CaseName<ChoiceCase>);
 
 TEST(PrinterChoiceOpenTest, AnInvalidValueIsNoPrinterAndCreatesNothing) {
   const OpenedPrinter opened = OpenPrinter(ChoosePrinter("lp0"), kPrinterDeadlineMs);
@@ -91,7 +90,9 @@ void PrintTo(const CupsFailureCase& c, std::ostream* out) { *out << Name(c); }
 
 const CupsFailureCase kCupsFailureCases[] = {
     {"NoLibrary", {CupsStage::Library, IPP_STATUS_OK, 0}, Error::kDeviceUnavailable},
-    {"NoLibraryWhateverTheStatus", {CupsStage::Library, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ECONNREFUSED}, Error::kDeviceUnavailable},
+    {"NoLibraryWhateverTheStatus",
+     {CupsStage::Library, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ECONNREFUSED},
+     Error::kDeviceUnavailable},
     {"NoConnection", {CupsStage::Connect, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ECONNREFUSED}, Error::kDeviceTimeout},
     {"NoSocket", {CupsStage::Connect, IPP_STATUS_OK, ENOENT}, Error::kDeviceTimeout},
     {"NoAnswerInTime", {CupsStage::Deadline, IPP_STATUS_ERROR_INTERNAL, ETIMEDOUT}, Error::kDeviceTimeout},
@@ -109,7 +110,9 @@ const CupsFailureCase kCupsFailureCases[] = {
     {"JobForbidden", {CupsStage::Job, IPP_STATUS_ERROR_FORBIDDEN, 0}, Error::kPermissionDenied},
     {"JobNotAuthorized", {CupsStage::Job, IPP_STATUS_ERROR_NOT_AUTHORIZED, 0}, Error::kPermissionDenied},
     {"JobNotAuthenticated", {CupsStage::Job, IPP_STATUS_ERROR_NOT_AUTHENTICATED, 0}, Error::kPermissionDenied},
-    {"JobPasswordRefused", {CupsStage::Job, IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, 0}, Error::kPermissionDenied},
+    {"JobPasswordRefused",
+     {CupsStage::Job, IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, 0},
+     Error::kPermissionDenied},
     {"WriteSchedulerGone", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, EPIPE}, Error::kDeviceTimeout},
     {"WriteReset", {CupsStage::Job, IPP_STATUS_ERROR_INTERNAL, ECONNRESET}, Error::kDeviceTimeout},
     {"JobBadRequest", {CupsStage::Job, IPP_STATUS_ERROR_BAD_REQUEST, 0}, Error::kDeviceIoError},
@@ -120,12 +123,9 @@ const CupsFailureCase kCupsFailureCases[] = {
 
 class CupsFailureTest : public testing::TestWithParam<CupsFailureCase> {};
 
-TEST_P(CupsFailureTest, GivesTheErrorNumber) {
-  EXPECT_EQ(CupsErrorFor(GetParam().failure), GetParam().expected);
-}
+TEST_P(CupsFailureTest, GivesTheErrorNumber) { EXPECT_EQ(CupsErrorFor(GetParam().failure), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(Cups, CupsFailureTest, testing::ValuesIn(kCupsFailureCases),
-                         CaseName<CupsFailureCase>);
+INSTANTIATE_TEST_SUITE_P(Cups, CupsFailureTest, testing::ValuesIn(kCupsFailureCases), CaseName<CupsFailureCase>);
 
 struct StateCase {
   const char* name;
@@ -152,8 +152,7 @@ TEST_P(DestinationStateTest, TakesJobsOnlyWhenRunningAndAccepting) {
   EXPECT_EQ(DestinationTakesJobs(c.printer_state, c.accepting), c.takes_jobs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cups, DestinationStateTest, testing::ValuesIn(kStateCases),
-                         CaseName<StateCase>);
+INSTANTIATE_TEST_SUITE_P(Cups, DestinationStateTest, testing::ValuesIn(kStateCases), CaseName<StateCase>);
 
 // ---------------------------------------------------------------------------
 // Code page 437 to UTF-8
@@ -198,8 +197,7 @@ TEST_P(PrintedTextTest, ControlsStayOthersAsThePcShowsThem) {
   EXPECT_EQ(PrintedUtf8(GetParam().code), GetParam().utf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cups, PrintedTextTest, testing::ValuesIn(kTextCases),
-                         CaseName<TextCase>);
+INSTANTIATE_TEST_SUITE_P(Cups, PrintedTextTest, testing::ValuesIn(kTextCases), CaseName<TextCase>);
 
 // ---------------------------------------------------------------------------
 // The device against a real scheduler

@@ -41,47 +41,46 @@ struct FailureCase {
 };
 
 const FailureCase kFailureCases[] = {
-    {PrinterStage::Open, ENOENT, {}, Error::kDeviceUnavailable},           // no node at the path
-    {PrinterStage::Open, ENXIO, {}, Error::kDeviceUnavailable},            // FIFO without reader, absent unit
-    {PrinterStage::Open, ENODEV, {}, Error::kDeviceUnavailable},           // driver without device
-    {PrinterStage::Open, ENOTDIR, {}, Error::kDeviceUnavailable},          // path through a file
-    {PrinterStage::Open, EISDIR, {}, Error::kDeviceUnavailable},           // a directory
-    {PrinterStage::Open, ELOOP, {}, Error::kDeviceUnavailable},            // symbolic link loop
-    {PrinterStage::Open, ENAMETOOLONG, {}, Error::kDeviceUnavailable},     // absurd path
-    {PrinterStage::Open, EACCES, {}, Error::kPermissionDenied},           // no write permission
-    {PrinterStage::Open, EPERM, {}, Error::kPermissionDenied},            // policy
-    {PrinterStage::Open, EROFS, {}, Error::kPermissionDenied},            // read-only mount
-    {PrinterStage::Open, EBUSY, {}, Error::kPermissionDenied},            // port in use
-    {PrinterStage::Open, EIO, {}, Error::kDeviceIoError},              // unlisted at open
-    {PrinterStage::Open, ENOSPC, {}, Error::kDeviceIoError},           // paper-out meaning holds only for writes
-    {PrinterStage::Open, EINVAL, {}, Error::kDeviceIoError},           // anything else
-    {PrinterStage::Open, EIO, 0x38, Error::kDeviceIoError},            // a status byte means nothing at open
-    {PrinterStage::NotCharDevice, 0, {}, Error::kDeviceUnavailable},       // file, FIFO, directory
-    {PrinterStage::Deadline, EINTR, {}, Error::kDeviceTimeout},        // interrupted by the alarm
-    {PrinterStage::Deadline, EAGAIN, {}, Error::kDeviceTimeout},       // busy until the end
-    {PrinterStage::Write, ENOSPC, {}, Error::kOutOfPaper},          // paper out, /dev/full
-    {PrinterStage::Write, ENOSPC, 0x18, Error::kOutOfPaper},        // status consulted only for EIO
-    {PrinterStage::Write, ENODEV, {}, Error::kDeviceUnavailable},          // unplugged
-    {PrinterStage::Write, ENXIO, {}, Error::kDeviceUnavailable},           // unit gone
-    {PrinterStage::Write, EACCES, {}, Error::kPermissionDenied},          // permission withdrawn
-    {PrinterStage::Write, EPERM, {}, Error::kPermissionDenied},           // policy
-    {PrinterStage::Write, EROFS, {}, Error::kPermissionDenied},           // write-protected
-    {PrinterStage::Write, EBUSY, {}, Error::kPermissionDenied},           // port taken
-    {PrinterStage::Write, EIO, {}, Error::kDeviceIoError},             // hung-up terminal, no lp status
-    {PrinterStage::Write, EIO, 0x38, Error::kOutOfPaper},           // decoded: paper out
-    {PrinterStage::Write, EIO, 0x08, Error::kDeviceTimeout},           // decoded: off line
-    {PrinterStage::Write, EIO, 0x10, Error::kDeviceFault},           // decoded: error line
-    {PrinterStage::Write, EIO, 0xD8, Error::kDeviceIoError},           // decoded: nothing wrong shown
-    {PrinterStage::Write, ENOENT, {}, Error::kDeviceIoError},          // open-only meanings do not apply
-    {PrinterStage::Write, EISDIR, {}, Error::kDeviceIoError},          // open-only meanings do not apply
-    {PrinterStage::Write, EPIPE, {}, Error::kDeviceIoError},           // anything else
-    {PrinterStage::Write, EINVAL, {}, Error::kDeviceIoError},          // anything else
+    {PrinterStage::Open, ENOENT, {}, Error::kDeviceUnavailable},        // no node at the path
+    {PrinterStage::Open, ENXIO, {}, Error::kDeviceUnavailable},         // FIFO without reader, absent unit
+    {PrinterStage::Open, ENODEV, {}, Error::kDeviceUnavailable},        // driver without device
+    {PrinterStage::Open, ENOTDIR, {}, Error::kDeviceUnavailable},       // path through a file
+    {PrinterStage::Open, EISDIR, {}, Error::kDeviceUnavailable},        // a directory
+    {PrinterStage::Open, ELOOP, {}, Error::kDeviceUnavailable},         // symbolic link loop
+    {PrinterStage::Open, ENAMETOOLONG, {}, Error::kDeviceUnavailable},  // absurd path
+    {PrinterStage::Open, EACCES, {}, Error::kPermissionDenied},         // no write permission
+    {PrinterStage::Open, EPERM, {}, Error::kPermissionDenied},          // policy
+    {PrinterStage::Open, EROFS, {}, Error::kPermissionDenied},          // read-only mount
+    {PrinterStage::Open, EBUSY, {}, Error::kPermissionDenied},          // port in use
+    {PrinterStage::Open, EIO, {}, Error::kDeviceIoError},               // unlisted at open
+    {PrinterStage::Open, ENOSPC, {}, Error::kDeviceIoError},            // paper-out meaning holds only for writes
+    {PrinterStage::Open, EINVAL, {}, Error::kDeviceIoError},            // anything else
+    {PrinterStage::Open, EIO, 0x38, Error::kDeviceIoError},             // a status byte means nothing at open
+    {PrinterStage::NotCharDevice, 0, {}, Error::kDeviceUnavailable},    // file, FIFO, directory
+    {PrinterStage::Deadline, EINTR, {}, Error::kDeviceTimeout},         // interrupted by the alarm
+    {PrinterStage::Deadline, EAGAIN, {}, Error::kDeviceTimeout},        // busy until the end
+    {PrinterStage::Write, ENOSPC, {}, Error::kOutOfPaper},              // paper out, /dev/full
+    {PrinterStage::Write, ENOSPC, 0x18, Error::kOutOfPaper},            // status consulted only for EIO
+    {PrinterStage::Write, ENODEV, {}, Error::kDeviceUnavailable},       // unplugged
+    {PrinterStage::Write, ENXIO, {}, Error::kDeviceUnavailable},        // unit gone
+    {PrinterStage::Write, EACCES, {}, Error::kPermissionDenied},        // permission withdrawn
+    {PrinterStage::Write, EPERM, {}, Error::kPermissionDenied},         // policy
+    {PrinterStage::Write, EROFS, {}, Error::kPermissionDenied},         // write-protected
+    {PrinterStage::Write, EBUSY, {}, Error::kPermissionDenied},         // port taken
+    {PrinterStage::Write, EIO, {}, Error::kDeviceIoError},              // hung-up terminal, no lp status
+    {PrinterStage::Write, EIO, 0x38, Error::kOutOfPaper},               // decoded: paper out
+    {PrinterStage::Write, EIO, 0x08, Error::kDeviceTimeout},            // decoded: off line
+    {PrinterStage::Write, EIO, 0x10, Error::kDeviceFault},              // decoded: error line
+    {PrinterStage::Write, EIO, 0xD8, Error::kDeviceIoError},            // decoded: nothing wrong shown
+    {PrinterStage::Write, ENOENT, {}, Error::kDeviceIoError},           // open-only meanings do not apply
+    {PrinterStage::Write, EISDIR, {}, Error::kDeviceIoError},           // open-only meanings do not apply
+    {PrinterStage::Write, EPIPE, {}, Error::kDeviceIoError},            // anything else
+    {PrinterStage::Write, EINVAL, {}, Error::kDeviceIoError},           // anything else
 };
 
 TEST(PrinterDeviceFailureTest, MapsEachReportToItsError) {
   for (const FailureCase& c : kFailureCases) {
-    SCOPED_TRACE(testing::Message() << "stage " << static_cast<int>(c.stage) << " errno "
-                                    << c.errno_value << " status "
+    SCOPED_TRACE(testing::Message() << "stage " << static_cast<int>(c.stage) << " errno " << c.errno_value << " status "
                                     << (c.lp_status ? int{*c.lp_status} : -1));
     EXPECT_EQ(PrinterErrorFor({c.stage, c.errno_value, c.lp_status}), c.expected);
   }
@@ -93,18 +92,18 @@ struct StatusCase {
 };
 
 const StatusCase kStatusCases[] = {
-    {0x38, Error::kOutOfPaper},  // paper out, selected, error line quiet
-    {0x28, Error::kOutOfPaper},  // paper out wins over not selected
+    {0x38, Error::kOutOfPaper},     // paper out, selected, error line quiet
+    {0x28, Error::kOutOfPaper},     // paper out wins over not selected
     {0x20, Error::kDeviceTimeout},  // paper out but error line active: not selected decides
-    {0x30, Error::kDeviceFault},  // paper out with error line active, selected
+    {0x30, Error::kDeviceFault},    // paper out with error line active, selected
     {0x08, Error::kDeviceTimeout},  // not selected, error line quiet
     {0x00, Error::kDeviceTimeout},  // not selected, error line active: not selected first
-    {0x10, Error::kDeviceFault},  // selected, error line active
+    {0x10, Error::kDeviceFault},    // selected, error line active
     {0x18, Error::kDeviceIoError},  // selected, no error: nothing to name
     {0xD8, Error::kDeviceIoError},  // busy and acknowledge bits do not matter
     {0x1F, Error::kDeviceIoError},  // reserved low bits ignored, ready
-    {0x17, Error::kDeviceFault},  // reserved low bits ignored, error line active
-    {0xFF, Error::kOutOfPaper},  // every line high: paper out with error line quiet
+    {0x17, Error::kDeviceFault},    // reserved low bits ignored, error line active
+    {0xFF, Error::kOutOfPaper},     // every line high: paper out with error line quiet
 };
 
 TEST(PrinterDeviceStatusTest, DecodesStatusBitsInOrder) {
@@ -454,8 +453,7 @@ class PrinterDeviceNotADeviceTest : public testing::Test {
       struct stat info {};
       lstat(path.c_str(), &info);
       std::ostringstream line;
-      line << info.st_mode << ' ' << info.st_size << ' ' << info.st_mtim.tv_sec << '.'
-           << info.st_mtim.tv_nsec;
+      line << info.st_mode << ' ' << info.st_size << ' ' << info.st_mtim.tv_sec << '.' << info.st_mtim.tv_nsec;
       if (S_ISREG(info.st_mode)) line << ' ' << std::ifstream(path).rdbuf();
       entries[entry->d_name] = line.str();
     }
@@ -496,9 +494,7 @@ std::string MakeFifoWithReader(const std::string& path, int& reader_fd) {
   return path;
 }
 
-std::string MakePathThroughFile(const std::string& path, int& reader_fd) {
-  return MakeFile(path, reader_fd) + "/lp0";
-}
+std::string MakePathThroughFile(const std::string& path, int& reader_fd) { return MakeFile(path, reader_fd) + "/lp0"; }
 
 std::string MakeLinkLoop(const std::string& path, int&) {
   symlink(path.c_str(), path.c_str());

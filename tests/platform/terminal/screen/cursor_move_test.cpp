@@ -87,8 +87,7 @@ TEST_P(CursorMoveTest, ShortestBytesLandOnTheCell) {
   vterm_free(vt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderer, CursorMoveTest, testing::ValuesIn(kMoves),
-                         CaseName<MoveCase>);
+INSTANTIATE_TEST_SUITE_P(Renderer, CursorMoveTest, testing::ValuesIn(kMoves), CaseName<MoveCase>);
 
 }  // namespace
 }  // namespace tavo

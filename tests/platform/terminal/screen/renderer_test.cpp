@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "support/case_name.h"
 #include "pc/cp437.h"
 #include "platform/terminal/screen/colors.h"
+#include "support/case_name.h"
 
 namespace tavo {
 namespace {
@@ -28,14 +28,25 @@ struct Rgb {
 // The VGA text palette, written out here on its own so that the renderer's
 // table is checked against an independent copy.
 constexpr std::array<Rgb, 16> kExpectedRgb = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
 }};
 // The palette index of the ANSI colour standing for each PC colour.
-constexpr std::array<uint8_t, 16> kExpectedAnsiIndex = {0, 4, 2, 6, 1, 5, 3, 7,
-                                                        8, 12, 10, 14, 9, 13, 11, 15};
+constexpr std::array<uint8_t, 16> kExpectedAnsiIndex = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 constexpr std::string_view kNotice = "Finestra troppo piccola: servono almeno 80 colonne e 24 righe.";
 
@@ -59,8 +70,7 @@ class Video {
   // appears within the first 256 cells.
   void FillSweep() {
     for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
-      Set(i / kScreenColumns, i % kScreenColumns, static_cast<uint8_t>(i),
-          static_cast<uint8_t>(i * 29 + i / 256));
+      Set(i / kScreenColumns, i % kScreenColumns, static_cast<uint8_t>(i), static_cast<uint8_t>(i * 29 + i / 256));
     }
   }
   std::span<const uint8_t> Page0() const { return bytes_; }
@@ -260,12 +270,11 @@ int BlinkingCells(const Video& video, int rows) {
 
 class Rig {
  public:
-  Rig(bool truecolor, int rows, int columns) : renderer(truecolor), term(rows, columns), rows_(rows), columns_(columns) {
+  Rig(bool truecolor, int rows, int columns)
+      : renderer(truecolor), term(rows, columns), rows_(rows), columns_(columns) {
     renderer.Resize(rows, columns);
   }
-  FrameInput Input() const {
-    return FrameInput{video.Page0(), cursor_row, cursor_column, cursor_shape, blink_visible};
-  }
+  FrameInput Input() const { return FrameInput{video.Page0(), cursor_row, cursor_column, cursor_shape, blink_visible}; }
   std::string Draw() {
     const std::string bytes = renderer.Frame(Input());
     term.Feed(bytes);
@@ -333,9 +342,7 @@ void PrintTo(const Setup& s, std::ostream* out) { *out << Name(s); }
 
 class RendererScreenTest : public ::testing::TestWithParam<Setup> {
  protected:
-  RendererScreenTest() : rig_(GetParam().truecolor, GetParam().rows, GetParam().columns) {
-    rig_.video.FillSweep();
-  }
+  RendererScreenTest() : rig_(GetParam().truecolor, GetParam().rows, GetParam().columns) { rig_.video.FillSweep(); }
   std::string Mismatches() const { return rig_.Mismatches(GetParam().truecolor); }
   int ShownRows() const { return rig_.ShownRows(); }
   int LastRow() const { return ShownRows() - 1; }
@@ -408,14 +415,12 @@ const std::vector<Change>& Changes() {
          v.Set(2, 2, 'Q', 0x97);
          v.Set(2, 3, 'R', 0x07);
        }},
-      {"bottom-right cell",
-       [](Video& v, int last_row) { v.Set(last_row, 79, 0xDB, 0x4E); }},
+      {"bottom-right cell", [](Video& v, int last_row) { v.Set(last_row, 79, 0xDB, 0x4E); }},
       {"row 25",
        [](Video& v, int) {
          for (int c = 0; c < kScreenColumns; ++c) v.Set(24, c, 'Z', 0x2E);
        }},
-      {"whole screen",
-       [](Video& v, int) { v.Fill(0xB1, 0x13); }},
+      {"whole screen", [](Video& v, int) { v.Fill(0xB1, 0x13); }},
   };
   return changes;
 }
@@ -467,8 +472,16 @@ TEST_P(RendererScreenTest, FullFrameNeverScrolls) {
 
 TEST_P(RendererScreenTest, RedrawAfterTheTerminalWasSpoilt) {
   const std::vector<std::pair<const char*, std::function<void(Rig&)>>> redraws = {
-      {"Invalidate", [](Rig& r) { r.renderer.Invalidate(); r.Draw(); }},
-      {"Resize to the same size", [](Rig& r) { r.renderer.Resize(GetParam().rows, GetParam().columns); r.Draw(); }},
+      {"Invalidate",
+       [](Rig& r) {
+         r.renderer.Invalidate();
+         r.Draw();
+       }},
+      {"Resize to the same size",
+       [](Rig& r) {
+         r.renderer.Resize(GetParam().rows, GetParam().columns);
+         r.Draw();
+       }},
   };
   rig_.Draw();
   for (const auto& [name, redraw] : redraws) {
@@ -712,12 +725,30 @@ TEST(RendererFrameTest, OnlyFramesOverSeveralRowsAreSynchronized) {
   };
   const Case cases[] = {
       {"one cell", [](Rig& r) { r.video.Set(24, 79, 'E', 0x4F); }, false},
-      {"a run of blanks", [](Rig& r) { for (int c = 10; c < 60; ++c) r.video.Set(3, c, ' ', 0x1E); }, false},
+      {"a run of blanks",
+       [](Rig& r) {
+         for (int c = 10; c < 60; ++c) r.video.Set(3, c, ' ', 0x1E);
+       },
+       false},
       {"the cursor's look", [](Rig& r) { r.cursor_shape = CursorShape::Block; }, false},
-      {"a cell and the cursor on another row", [](Rig& r) { r.video.Set(2, 2, 'c', 0x07); r.cursor_row = 20; }, false},
-      {"two rows", [](Rig& r) { r.video.Set(5, 0, 'a', 0x07); r.video.Set(6, 0, 'b', 0x07); }, true},
+      {"a cell and the cursor on another row",
+       [](Rig& r) {
+         r.video.Set(2, 2, 'c', 0x07);
+         r.cursor_row = 20;
+       },
+       false},
+      {"two rows",
+       [](Rig& r) {
+         r.video.Set(5, 0, 'a', 0x07);
+         r.video.Set(6, 0, 'b', 0x07);
+       },
+       true},
       {"the end of one row and the start of the next",
-       [](Rig& r) { r.video.Set(7, 79, 'a', 0x17); r.video.Set(8, 0, 'b', 0x17); }, true},
+       [](Rig& r) {
+         r.video.Set(7, 79, 'a', 0x17);
+         r.video.Set(8, 0, 'b', 0x17);
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -763,7 +794,12 @@ TEST(RendererFrameTest, ColoursAreSentOnlyWhenTheyChange) {
            for (int c = 0; c < kScreenColumns; ++c) v.SetAttribute(r, c, 0x4E);
        },
        kScreenRows},
-      {"blink bit alone", [](Video& v) { v.Fill(' ', 0x17); v.SetAttribute(5, 5, 0x97); }, 1},
+      {"blink bit alone",
+       [](Video& v) {
+         v.Fill(' ', 0x17);
+         v.SetAttribute(5, 5, 0x97);
+       },
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -784,11 +820,13 @@ TEST(RendererFrameTest, CursorMovesOnlyBetweenSeparateCells) {
   };
   const Case cases[] = {
       {"one run", {{7, 10}, {7, 11}, {7, 12}, {7, 13}}, 2},
-      {"whole row", [] {
+      {"whole row",
+       [] {
          std::vector<std::pair<int, int>> row;
          for (int c = 0; c < kScreenColumns; ++c) row.emplace_back(9, c);
          return row;
-       }(), 2},
+       }(),
+       2},
       {"three apart", {{1, 1}, {1, 3}, {20, 40}}, 4},
       {"end of a row and start of the next", {{4, 79}, {5, 0}}, 3},
   };
@@ -832,8 +870,7 @@ const OneCellCase kOneCellCases[] = {
 
 class RendererOneCellTest : public ::testing::TestWithParam<OneCellCase> {};
 
-INSTANTIATE_TEST_SUITE_P(LineInput, RendererOneCellTest, ::testing::ValuesIn(kOneCellCases),
-                         CaseName<OneCellCase>);
+INSTANTIATE_TEST_SUITE_P(LineInput, RendererOneCellTest, ::testing::ValuesIn(kOneCellCases), CaseName<OneCellCase>);
 
 TEST_P(RendererOneCellTest, SendsTheFewestBytes) {
   const OneCellCase& c = GetParam();
@@ -877,9 +914,8 @@ void PrintTo(const SmallSize& s, std::ostream* out) { *out << Name(s); }
 class RendererNoticeTest : public ::testing::TestWithParam<SmallSize> {};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RendererNoticeTest,
-                         ::testing::Values(SmallSize{23, 80}, SmallSize{24, 79}, SmallSize{10, 40},
-                                           SmallSize{12, 20}, SmallSize{20, 9}, SmallSize{20, 5},
-                                           SmallSize{1, 200}),
+                         ::testing::Values(SmallSize{23, 80}, SmallSize{24, 79}, SmallSize{10, 40}, SmallSize{12, 20},
+                                           SmallSize{20, 9}, SmallSize{20, 5}, SmallSize{1, 200}),
                          CaseName<SmallSize>);
 
 TEST_P(RendererNoticeTest, ShowsTheNoticeOnAClearedScreen) {
@@ -995,7 +1031,9 @@ struct BlankRun {
 const std::vector<BlankRun>& BlankRuns() {
   static const std::vector<BlankRun> runs = {
       {"to the end of a row",
-       [](Rig& r) { for (int c = 30; c < kScreenColumns; ++c) r.video.Set(4, c, ' ', 0x1E); }},
+       [](Rig& r) {
+         for (int c = 30; c < kScreenColumns; ++c) r.video.Set(4, c, ' ', 0x1E);
+       }},
       {"inside a row, text after it",
        [](Rig& r) {
          for (int c = 10; c < 50; ++c) r.video.Set(6, c, ' ', 0x2F);
