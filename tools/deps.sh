@@ -53,8 +53,12 @@ if [ "${TAVO_DEPS_UID:-$(id -u)}" = 0 ]; then
     run $apt update || exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive
+  # Lists that are known but stale name files the archive no longer has:
+  # that install fails, and one update and a second try mend it.
   # shellcheck disable=SC2086
-  run $apt install -y $missing
+  if ! run $apt install -y $missing; then
+    run $apt update && run $apt install -y $missing
+  fi
   exit
 fi
 
