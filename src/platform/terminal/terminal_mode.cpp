@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "pc/monotonic_clock.h"
 #include "platform/terminal/keys/keyboard_protocol.h"
 
 namespace tavo::terminal {
@@ -158,12 +159,6 @@ void LeaveKeyboard() {
   if (!g_keyboard.active.exchange(false) || g_terminal.screen_fd < 0) return;
   WriteBounded(g_terminal.screen_fd, g_keyboard.leave, g_keyboard.leave_length);
   if (g_terminal.fd >= 0) ::tcflush(g_terminal.fd, TCIFLUSH);
-}
-
-int64_t MonotonicMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 // The bytes read during the fence, with the front that was scanned dropped
