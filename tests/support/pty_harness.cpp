@@ -355,7 +355,13 @@ void Session::Resize(int rows, int columns) {
 void Session::Feed(const char* bytes, std::size_t length) {
   transcript_.append(bytes, length);
   AnswerKeyboardQueries();
-  vterm_input_write(vt_, bytes, length);
+  const std::string shown = updates_.Arrive(std::string_view(bytes, length));
+  vterm_input_write(vt_, shown.data(), shown.size());
+}
+
+void Session::ShowHeld() {
+  const std::string held = updates_.Release();
+  vterm_input_write(vt_, held.data(), held.size());
 }
 
 // Follows the kitty keyboard sequences in what the program wrote: pushes
@@ -449,6 +455,8 @@ void Session::Pump(std::chrono::milliseconds timeout) {
       }
     }
     Reap(false);
+    // A program that has gone sends no update's end: show what it left.
+    if (!running()) ShowHeld();
     if (got || Clock::now() >= deadline) return;
     if (ready < 0 && errno != EINTR) return;
   }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "pc/monotonic_clock.h"
+#include "support/synchronized_updates.h"
 
 namespace tavo::pty {
 
@@ -169,6 +170,8 @@ class Session {
   static int OnBell(void* user);
   static void OnOutput(const char* bytes, std::size_t length, void* user);
   void Feed(const char* bytes, std::size_t length);
+  // Feeds the emulator what the update filter still holds.
+  void ShowHeld();
   void AnswerKeyboardQueries();
   // Sends an answer now, or after the answer delay.
   void Answer(std::string_view bytes);
@@ -191,6 +194,7 @@ class Session {
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
   int bells_ = 0;
+  SynchronizedUpdates updates_;  // the emulator is fed each frame whole
   std::string transcript_;
   std::string stdout_bytes_;
   bool attributes_answered_ = false;
