@@ -767,7 +767,7 @@ TEST_P(BinaryWindow, TooSmallShowsNoticeUntilResized) {
   };
   ASSERT_TRUE(s.WaitFor(notice_shown)) << s.ScreenDump();
   // Time for the menu to be drawn beneath: the notice still stands alone.
-  s.Pump(500ms);
+  s.PumpFor(500ms);
   EXPECT_TRUE(notice_shown()) << s.ScreenDump();
   EXPECT_EQ(screen_text().find("TAVO"), std::string::npos) << s.ScreenDump();
   EXPECT_EQ(screen_text().find("█"), std::string::npos) << s.ScreenDump();

@@ -357,7 +357,7 @@ void ExpectEndedBySignalWithin(Session& s, int signal_number) {
 TEST_F(CupsBinary, AHangUpWhileTheSchedulerIsStalledEndsAtOnce) {
   Session s(Options("cups:Ufficio"));
   ASSERT_NO_FATAL_FAILURE(PrintToFrozenScheduler(s));
-  s.Pump(200ms);  // well into the wait for the scheduler
+  s.PumpFor(200ms);  // well into the wait for the scheduler
   ASSERT_NO_FATAL_FAILURE(ExpectEndedBySignalWithin(s, SIGHUP));
   cupsd.Thaw();
 }

@@ -29,6 +29,7 @@ using binary::ExpectCleanExit;
 using binary::MenuShown;
 using binary::StartToHomeScreen;
 using binary::StartToMenu;
+using binary::StopAsTheShellSeesIt;
 using pty::Session;
 using pty::SpawnOptions;
 using Answers = SpawnOptions::Answers;
@@ -55,14 +56,6 @@ SpawnOptions KittyTerminal() {
   SpawnOptions options;
   options.answers = Answers::KittyKeyboard;
   return options;
-}
-
-// Reads the terminal for the whole time, however often output comes.
-void PumpFor(Session& s, std::chrono::milliseconds duration) {
-  const auto end = tavo::MonotonicClock::now() + duration;
-  for (auto now = tavo::MonotonicClock::now(); now < end; now = tavo::MonotonicClock::now()) {
-    s.Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now));
-  }
 }
 
 // Each character as a kitty terminal sends it: the key's code, then u.
@@ -99,7 +92,7 @@ TEST(KittyTerminal, ShiftAloneEndsTheHomeScreenPause) {
   ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
   EXPECT_LT(tavo::MonotonicClock::now() - sent, 1500ms) << "the pause ran out instead";
   // Shift typed nothing: the menu waits without a notice or a beep.
-  s.Pump(200ms);
+  s.PumpFor(200ms);
   EXPECT_TRUE(MenuShown(s)) << s.ScreenDump();
   EXPECT_EQ(s.bells(), 0);
   s.Send(kEscDown);
@@ -134,7 +127,7 @@ TEST(KittyTerminal, PausePausesThePrintingWait) {
   EXPECT_FALSE(s.WaitFor([&] { return MenuShown(s); }, kPastPrintingWait)) << "the wait went on while paused";
   s.Send(KittyText("x"));
   ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
-  s.Pump(200ms);
+  s.PumpFor(200ms);
   EXPECT_EQ(s.bells(), 0) << "the key that ended the pause was thrown away";
   s.Send(kEscDown);
   ExpectCleanExit(s);
@@ -314,9 +307,9 @@ TEST(KittyTerminal, StopLeavesNothingForTheShell) {
   options.before_pop = "\x1b[97;1:3u";
   Session s(options);
   ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
-  s.Signal(SIGTSTP);
-  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == std::string(kPushed) + "-"; })) << s.KeyboardModeLog();
-  s.Pump(300ms);
+  ASSERT_TRUE(StopAsTheShellSeesIt(s));
+  EXPECT_EQ(s.KeyboardModeLog(), std::string(kPushed) + "-");
+  s.PumpFor(300ms);
   EXPECT_EQ(LeftForTheShell(s), "");
   s.Signal(SIGCONT);
   ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardFlags() == 31; })) << s.KeyboardModeLog();
@@ -331,9 +324,9 @@ TEST(KittyTerminal, StopPopsTheFlagsAndContinuePushesThemAgain) {
   Session s(options);
   ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
   const std::string once = std::string(kPushed) + "-";
-  s.Signal(SIGTSTP);
-  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == once; })) << s.KeyboardModeLog();
-  s.Pump(200ms);
+  ASSERT_TRUE(StopAsTheShellSeesIt(s));
+  EXPECT_EQ(s.KeyboardModeLog(), once);
+  s.PumpFor(200ms);
   EXPECT_EQ(s.KeyboardModeLog(), once) << "nothing pushed while stopped";
   s.Signal(SIGCONT);
   ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == once + std::string(kPushed); })) << s.KeyboardModeLog();
@@ -355,11 +348,11 @@ TEST(SilentTerminal, HomeScreenComesWithNothingStrayAndNoFlags) {
   EXPECT_EQ(s.TerminalBytes().rfind(kProbe, 0), 0u);
   EXPECT_EQ(s.KeyboardModeLog(), "") << "nothing pushed without an answer";
   // Both answers, long after the program stopped waiting for them.
-  PumpFor(s, kPastProbeWait);
+  s.PumpFor(kPastProbeWait);
   ASSERT_FALSE(MenuShown(s)) << "the machine was too slow to answer during the home screen's pause";
   s.Send("\x1b[?0u\x1b[?62;22c");
   ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
-  s.Pump(300ms);
+  s.PumpFor(300ms);
   EXPECT_TRUE(MenuShown(s)) << "the late answers typed nothing\n" << s.ScreenDump();
   EXPECT_EQ(s.bells(), 0) << "no wrong-choice notice";
   s.Send("\x1b");
@@ -393,8 +386,8 @@ TEST(SlowTerminal, FirstFrameComesBeforeTheAnswersAndTheFlagsAfterThem) {
   EXPECT_EQ(s.KeyboardModeLog(), "") << "the first frame waited for the answers";
   ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == kPushed; })) << s.KeyboardModeLog();
   const std::string once = std::string(kPushed) + "-";
-  s.Signal(SIGTSTP);
-  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == once; })) << s.KeyboardModeLog();
+  ASSERT_TRUE(StopAsTheShellSeesIt(s));
+  EXPECT_EQ(s.KeyboardModeLog(), once);
   s.Signal(SIGCONT);
   ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardModeLog() == once + std::string(kPushed); })) << s.KeyboardModeLog();
   ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); })) << s.ScreenDump();
@@ -487,7 +480,7 @@ TEST_P(UnansweredEnding, LeavesNothingForTheShell) {
   EXPECT_LT(tavo::MonotonicClock::now() - started, binary::kEndingBound + 500ms) << "the ending waited too long";
   if (c.normal) {
     EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
-    PumpFor(s, 600ms);  // an answer the program did not wait for would come now
+    s.PumpFor(600ms);  // an answer the program did not wait for would come now
     EXPECT_EQ(LeftForTheShell(s), "");
   }
   EXPECT_EQ(s.KeyboardModeLog(), "");
@@ -526,8 +519,8 @@ TEST_P(UnansweredStop, ReadsTheAnswerAndContinues) {
   options.foreground_job = true;
   Session s(options);
   ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
-  s.Signal(SIGTSTP);
-  PumpFor(s, kPastProbeWait);
+  ASSERT_TRUE(StopAsTheShellSeesIt(s));
+  s.PumpFor(kPastProbeWait);
   EXPECT_EQ(LeftForTheShell(s), "");
   EXPECT_EQ(s.KeyboardModeLog(), "") << "pushed while stopped";
   s.Signal(SIGCONT);
@@ -577,7 +570,7 @@ TEST_P(TerminalAnswer, TypesNothingAtTheMenu) {
   options.attributes_answer = c.attributes;
   Session s(options);
   ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
-  s.Pump(500ms);
+  s.PumpFor(500ms);
   EXPECT_TRUE(MenuShown(s)) << s.ScreenDump();
   EXPECT_FALSE(NoticeShown(s)) << s.ScreenDump();
   EXPECT_EQ(s.bells(), 0);

@@ -37,26 +37,15 @@ using binary::ExpectCleanExit;
 using binary::kEndingBound;
 using binary::kEsc;
 using binary::MenuShown;
+using binary::ReadProc;
 using binary::StartToMenu;
+using binary::State;
+using binary::StopAsTheShellSeesIt;
 
 // An ending by SIGQUIT leaves no core file behind.
 void NoCoreFiles() {
   const rlimit none{0, 0};
   ::setrlimit(RLIMIT_CORE, &none);
-}
-
-std::string ReadProc(pid_t pid, const char* file) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The process's state letter: 'T' when stopped, 'S' when sleeping, ...
-char State(pid_t pid) {
-  const std::string stat = ReadProc(pid, "stat");
-  const std::size_t after_name = stat.rfind(')');
-  return after_name == std::string::npos || after_name + 2 >= stat.size() ? '?' : stat[after_name + 2];
 }
 
 // Whether the process waits inside write().
@@ -146,8 +135,7 @@ TEST(BinaryStopContinue, StopHandsTheTerminalBackAndContinueTakesItAgain) {
   Session s(options);
   ASSERT_NO_FATAL_FAILURE(StartToMenu(s));
   ASSERT_NE(s.program_pid(), s.pid()) << "the program runs as a job of its own";
-  s.Signal(SIGTSTP);
-  ASSERT_TRUE(s.WaitFor([&] { return State(s.program_pid()) == 'T'; }));
+  ASSERT_TRUE(StopAsTheShellSeesIt(s));
   ExpectModesBack(s);
   EXPECT_TRUE(s.WaitFor([&] { return s.CursorVisible(); })) << "the leave bytes show the cursor";
   s.Signal(SIGCONT);

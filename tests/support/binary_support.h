@@ -7,7 +7,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,29 @@ inline std::size_t CountOf(const std::string& haystack, std::string_view needle)
   std::size_t count = 0;
   for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
   return count;
+}
+
+// A file of /proc/PID, whole; empty once the process is gone.
+inline std::string ReadProc(pid_t pid, const char* file) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The process's state letter: 'T' when stopped, 'S' when sleeping, ...
+inline char State(pid_t pid) {
+  const std::string stat = ReadProc(pid, "stat");
+  const std::size_t after_name = stat.rfind(')');
+  return after_name == std::string::npos || after_name + 2 >= stat.size() ? '?' : stat[after_name + 2];
+}
+
+// Ctrl+Z as a shell sees it: the stop is sent, and the job counts as
+// stopped once the kernel says so. A shell continues a job only after that,
+// so a continue sent earlier would test a race that no shell makes.
+inline bool StopAsTheShellSeesIt(Session& s) {
+  s.Signal(SIGTSTP);
+  return s.WaitFor([&] { return State(s.program_pid()) == 'T'; });
 }
 
 // The screens as they stand in the emulator.

@@ -462,6 +462,13 @@ void Session::Pump(std::chrono::milliseconds timeout) {
   }
 }
 
+void Session::PumpFor(std::chrono::milliseconds duration) {
+  const auto end = Clock::now() + duration;
+  for (auto now = Clock::now(); now < end; now = Clock::now()) {
+    Pump(std::chrono::ceil<std::chrono::milliseconds>(end - now));
+  }
+}
+
 bool Session::WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {

@@ -128,6 +128,8 @@ class Session {
   // Reads what the program has written for up to timeout (less when output
   // arrives), feeding the emulator; notes the program's end.
   void Pump(std::chrono::milliseconds timeout);
+  // Reads for the whole time, however often output comes.
+  void PumpFor(std::chrono::milliseconds duration);
   // Pumps until the predicate holds; false when the time ran out first.
   bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = kScreenTimeout);
   // Waits for the text to stand in a row, anywhere or from a column.

@@ -345,8 +345,13 @@ void ReenterRaw() {
 // counted from then on, came after the stop being handled (one before would
 // have discarded it). The stop of our own is made pending while SIGTSTP is
 // still held: a continue after that discards it, as the kernel discards any
-// pending stop; one before it was counted, and the stop is taken back. So a
-// continue that came meanwhile never leaves the process stopped.
+// pending stop; one before it was counted, and the stop is taken back. One
+// instant is left open, as in every program that stops itself this way: a
+// continue sent while our own stop is being raised, before it reached the
+// handler, is discarded by the kernel with that raise, and the process stops.
+// A shell continues a job only once it has seen it stop, so this takes a
+// continue from elsewhere; the job then shows as stopped again and "fg"
+// continues it.
 void OnStop(int) {
   const int saved_errno = errno;
   const unsigned continues = g_continues.load();
