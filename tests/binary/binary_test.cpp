@@ -24,6 +24,7 @@
 #include "support/binary_support.h"
 #include "support/case_name.h"
 #include "support/pty_harness.h"
+#include "support/temp_dir.h"
 
 namespace tavo {
 namespace {
@@ -606,17 +607,9 @@ void PrintTo(const MissingPrinterCase& c, std::ostream* out) { *out << Name(c); 
 
 class BinaryPrinterMissing : public testing::TestWithParam<MissingPrinterCase> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavo-printer-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    if (directory_.empty()) return;
-    std::remove((directory_ + "/lp").c_str());
-    ::rmdir(directory_.c_str());
-  }
-  std::string directory_;
+  void SetUp() override { ASSERT_FALSE(directory_.empty()); }
+  TempDir temp_{"tavo-printer"};
+  const std::string& directory_ = temp_.path();
 };
 
 TEST_P(BinaryPrinterMissing, OpensDialogAndCreatesNothing) {

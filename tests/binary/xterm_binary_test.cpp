@@ -141,13 +141,6 @@ Display StartXvfb(const std::string& xvfb) {
   return display;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // What xterm showed, replayed from script's log through libvterm.
 class LoggedScreen {
  public:
@@ -196,11 +189,11 @@ TEST(RealXterm, MenuComesWithoutANoticeAndEscEndsTheProgram) {
 
   std::string shown;
   const auto deadline = Clock::now() + pty::kScreenTimeout;
-  while (Clock::now() < deadline && !MenuIn(shown = ReadFile(log))) std::this_thread::sleep_for(100ms);
+  while (Clock::now() < deadline && !MenuIn(shown = FileText(log))) std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(MenuIn(shown)) << LoggedScreen(shown).Text();
   // A terminal's answer taken for keys would show its notices by now.
   std::this_thread::sleep_for(1500ms);
-  shown = ReadFile(log);
+  shown = FileText(log);
   const LoggedScreen screen(shown);
   EXPECT_TRUE(screen.Shows(binary::kMenuTitleRow7)) << screen.Text();
   EXPECT_FALSE(screen.Shows("Opzione non attiva")) << screen.Text();
@@ -211,8 +204,8 @@ TEST(RealXterm, MenuComesWithoutANoticeAndEscEndsTheProgram) {
   // the pointer); Esc typed then ends the program, and with it xterm.
   Child type({tools.xdotool, "mousemove", "100", "100", "key", "Escape"}, {"DISPLAY=" + display.name});
   ASSERT_TRUE(type.WaitExit(10s).has_value());
-  ASSERT_TRUE(xterm.WaitExit(10s).has_value()) << "Esc did not end the program\n" << LoggedScreen(ReadFile(log)).Text();
-  EXPECT_NE(ReadFile(log).find("COMMAND_EXIT_CODE=\"0\""), std::string::npos) << ReadFile(log);
+  ASSERT_TRUE(xterm.WaitExit(10s).has_value()) << "Esc did not end the program\n" << LoggedScreen(FileText(log)).Text();
+  EXPECT_NE(FileText(log).find("COMMAND_EXIT_CODE=\"0\""), std::string::npos) << FileText(log);
 }
 
 }  // namespace

@@ -7,14 +7,13 @@
 #include <signal.h>
 
 #include <chrono>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/author.h"
+#include "support/file_text.h"
 #include "support/pty_harness.h"
 
 namespace tavo::binary {
@@ -50,10 +49,7 @@ inline std::size_t CountOf(const std::string& haystack, std::string_view needle)
 
 // A file of /proc/PID, whole; empty once the process is gone.
 inline std::string ReadProc(pid_t pid, const char* file) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return FileText("/proc/" + std::to_string(pid) + "/" + file);
 }
 
 // The process's state letter: 'T' when stopped, 'S' when sleeping, ...

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "pc/monotonic_clock.h"
+#include "support/file_text.h"
 #include "support/system_tool.h"
 
 namespace tavo::cups_test {
@@ -31,13 +32,6 @@ using namespace std::chrono_literals;
 constexpr auto kStartTimeout = 30s;
 constexpr auto kStopTimeout = 10s;
 constexpr auto kPollPeriod = 50ms;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // Starts a program, named by its full path, with its output in a log file;
 // the child dies with the test.
@@ -138,7 +132,7 @@ bool Cupsd::Start() {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      error_ = "cupsd ended at start: " + ReadAll(directory_ + "/cupsd.out") + ReadAll(directory_ + "/log/error_log");
+      error_ = "cupsd ended at start: " + FileText(directory_ + "/cupsd.out") + FileText(directory_ + "/log/error_log");
       return false;
     }
     if (tavo::MonotonicClock::now() >= until) {
@@ -213,7 +207,7 @@ bool Cupsd::Run(const std::vector<std::string>& arguments, std::string& output) 
     output = "did not end";
     return false;
   }
-  output = ReadAll(log);
+  output = FileText(log);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -243,7 +237,7 @@ std::vector<Job> Cupsd::Jobs() {
 std::string Cupsd::Document(int job_id) const {
   char name[32];
   std::snprintf(name, sizeof name, "/spool/d%05d-001", job_id);
-  return ReadAll(directory_ + name);
+  return FileText(directory_ + name);
 }
 
 int Cupsd::SpooledDocuments() const {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/error_of.h"
+#include "support/temp_dir.h"
 
 namespace tavo {
 namespace {
@@ -430,14 +431,9 @@ TEST_F(PrinterDevicePtyTest, ClosedMasterGivesDeviceIoError) {
 
 class PrinterDeviceNotADeviceTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavo_printer_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { ASSERT_FALSE(temp_.path().empty()); }
   void TearDown() override {
     if (reader_ >= 0) close(reader_);
-    std::filesystem::remove_all(dir_);
   }
 
   std::string In(const char* name) const { return dir_ + "/" + name; }
@@ -461,7 +457,8 @@ class PrinterDeviceNotADeviceTest : public testing::Test {
     return entries;
   }
 
-  std::string dir_;
+  TempDir temp_{"tavo_printer"};
+  const std::string& dir_ = temp_.path();
   int reader_ = -1;  // read end kept open for the FIFO-with-reader case
 };
 
