@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "pc/monotonic_clock.h"
+#include "support/vga_palette.h"
 
 extern char** environ;
 
@@ -29,32 +30,6 @@ using Clock = tavo::MonotonicClock;
 // Slices in which a wait looks at the predicate again even when nothing
 // arrives, so that predicates on other sources (a device) are seen too.
 constexpr std::chrono::milliseconds kSlice = 20ms;
-
-struct Rgb {
-  uint8_t red, green, blue;
-};
-
-// The VGA text palette and the ANSI palette entry that stands for each PC
-// colour, for reading colours back from the emulator.
-constexpr std::array<Rgb, 16> kVgaRgb = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-constexpr std::array<int, 16> kPcOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 void AppendUtf8(std::string& out, uint32_t ch) {
   if (ch < 0x80) {
@@ -77,7 +52,7 @@ void AppendUtf8(std::string& out, uint32_t ch) {
 int PcColor(VTermColor color, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&color)) {
-    return color.indexed.idx < kPcOfAnsi.size() ? kPcOfAnsi[color.indexed.idx] : -1;
+    return color.indexed.idx < kAnsiOfPc.size() ? kAnsiOfPc[color.indexed.idx] : -1;
   }
   for (std::size_t pc = 0; pc < kVgaRgb.size(); ++pc) {
     const Rgb& rgb = kVgaRgb[pc];

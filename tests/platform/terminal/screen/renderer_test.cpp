@@ -17,36 +17,10 @@
 #include "pc/cp437.h"
 #include "platform/terminal/screen/colors.h"
 #include "support/case_name.h"
+#include "support/vga_palette.h"
 
 namespace tavo {
 namespace {
-
-struct Rgb {
-  uint8_t red, green, blue;
-};
-
-// The VGA text palette, written out here on its own so that the renderer's
-// table is checked against an independent copy.
-constexpr std::array<Rgb, 16> kExpectedRgb = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-// The palette index of the ANSI colour standing for each PC colour.
-constexpr std::array<uint8_t, 16> kExpectedAnsiIndex = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 constexpr std::string_view kNotice = "Finestra troppo piccola: servono almeno 80 colonne e 24 righe.";
 
@@ -186,8 +160,8 @@ std::string DescribeColor(const VTermColor& color) {
 
 bool ColorIs(const VTermColor& color, int pc_color, bool truecolor) {
   if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color)) return false;
-  if (!truecolor) return VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx == kExpectedAnsiIndex[pc_color];
-  const Rgb want = kExpectedRgb[pc_color];
+  if (!truecolor) return VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx == kAnsiOfPc[pc_color];
+  const Rgb want = kVgaRgb[pc_color];
   return VTERM_COLOR_IS_RGB(&color) && color.rgb.red == want.red && color.rgb.green == want.green &&
          color.rgb.blue == want.blue;
 }
