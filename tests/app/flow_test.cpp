@@ -40,12 +40,17 @@ class ProbePlatform final : public Platform {
   int StartCursorColumn() override { return sim_.StartCursorColumn(); }
   void SetHooks(InputHooks* hooks) override { sim_.SetHooks(hooks); }
   void Pump() override { sim_.Pump(); }
+  // Stops at the wait that stands at stop_at: the screen is then what it shows.
   void Wait() override {
-    if (stop_at && sim_.now_seconds() >= *stop_at) throw Stopped{};
+    if (stop_at && (sim_.now_seconds() >= *stop_at || WakesAfter(*stop_at))) throw Stopped{};
     if (on_wait) on_wait();
     sim_.Wait();
   }
   void SetTickCounting(bool on) override { sim_.SetTickCounting(on); }
+  bool WakesAfter(double seconds) const {
+    const auto wake = sim_.NextWakeSeconds();
+    return sim_.keys_waiting() == 0 && wake && *wake > seconds;
+  }
   std::optional<Key> PeekKey() override { return sim_.PeekKey(); }
   Key TakeKey() override { return sim_.TakeKey(); }
   void FlushKeys() override { sim_.FlushKeys(); }

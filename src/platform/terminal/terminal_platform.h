@@ -64,6 +64,8 @@ class TerminalPlatform final : public Platform {
  private:
   int64_t NowMs() const;
   uint64_t CurrentTick() const;
+  static int64_t TickStartMs(uint64_t tick);
+  std::optional<uint64_t> WakeTick() const;
   int WaitTimeoutMs();
   void ReadInput(int timeout_ms);
   bool WaitForInput(int timeout_ms);
