@@ -9,9 +9,10 @@ namespace tavo {
 namespace {
 
 constexpr double kSecondsPerDay = 86400;
-// What a reading may lie below the time it was taken at: a hundredth cut
-// off, half a step of single precision near midnight (1/256 s), and room to spare.
-constexpr double kClockSlackSeconds = 0.05;
+// What two readings may differ by beyond the time between them: a hundredth
+// cut off, half a step of single precision near midnight (1/256 s) each
+// way, and room to spare.
+constexpr double kClockSlackSeconds = 0.02;
 
 // The sooner of two deadlines, 0 standing for none.
 uint32_t Sooner(uint32_t a, uint32_t b) {
@@ -49,7 +50,8 @@ double ClockElapsed(float from_seconds, float to_seconds) {
 }
 
 uint32_t ClockWaitTicks(double remaining_seconds) {
-  const double ticks = std::floor((remaining_seconds - kClockSlackSeconds) * kTicksPerSecond);
+  // The ticks before the last one slept through must leave the reading short.
+  const double ticks = std::floor((remaining_seconds - kClockSlackSeconds) * kTicksPerSecond) + 1;
   if (!(ticks >= 1)) return 1;
   return static_cast<uint32_t>(std::min(ticks, static_cast<double>(UINT32_MAX)));
 }

@@ -199,6 +199,17 @@ TEST_F(FlowTest, HomeScreenShowsCreditBoxDuringThePause) {
   EXPECT_EQ(TextAt(23, 68, 10), "Ora: 14:05");
 }
 
+// Each wait is a wake-up on a real machine: the pause takes one, not one a tick.
+TEST_F(FlowTest, HomeScreensPauseIsOneWait) {
+  std::vector<double> waits_at;
+  probe.on_wait = [&] { waits_at.push_back(sim.now_seconds()); };
+  EXPECT_EQ(Run(), End::Idle);
+  // The pause, then the menu's wait for a key at its 36th tick.
+  ASSERT_EQ(waits_at.size(), 2u);
+  EXPECT_EQ(waits_at[0], 0.0);
+  EXPECT_DOUBLE_EQ(waits_at[1], 36 / kTicksPerSecond);
+}
+
 TEST_F(FlowTest, MenuCoversTheCreditBoxAfterTwoSeconds) {
   EXPECT_EQ(Run(), End::Idle);
   EXPECT_TRUE(MatchesGolden("menu", sim.ScreenDump()));
@@ -629,6 +640,19 @@ TEST_F(FlowTest, SecondPrintingWaitsFromItsOwnStart) {
   EXPECT_EQ(sim.printer_opens(), 1);
   EXPECT_GE(sim.now_seconds(), second + 15.0);
   EXPECT_LT(sim.now_seconds(), second + 16.0);
+}
+
+// The printing wait wakes for each of its 15 notices and for its end (a
+// few waits near it, as the clock closes in), where a wait a tick would be 273.
+TEST_F(FlowTest, PrintingWaitWakesForTheNoticesAndItsEndOnly) {
+  Calculate(kAfterHome, "100", "5");
+  Type(kShortly, "3");
+  const double print = Type(kShortly, "\r");
+  int waits = 0;
+  probe.on_wait = [&] { waits += sim.now_seconds() > print && sim.now_seconds() < print + 15.0 ? 1 : 0; };
+  EXPECT_EQ(Run(), End::Idle);
+  EXPECT_GE(waits, 15);
+  EXPECT_LE(waits, 15 + 3);
 }
 
 TEST_F(FlowTest, PrintingWaitAcrossMidnightEndsAfterFifteenSeconds) {
