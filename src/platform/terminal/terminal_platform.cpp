@@ -125,7 +125,7 @@ int TerminalPlatform::WaitTimeoutMs() {
   const int64_t now_ms = NowMs();
   if (const auto tick = WakeTick()) consider(TickStartMs(*tick) - now_ms + 1);
   if (screen_fd_ >= 0 && renderer_.HasBlinkingCells()) {
-    consider(kBlinkHalfPeriodMs - now_ms % kBlinkHalfPeriodMs);
+    consider(NextBlinkChangeMs(now_ms, blink_anchor_tick_) - now_ms);
   }
   if (const auto deadline_ms = key_input_.DeadlineMs()) consider(*deadline_ms - now_ms);
   if (ProbeAwaited(key_input_.probe_state())) consider(probe_deadline_ms_ - now_ms);
@@ -220,7 +220,11 @@ std::optional<uint64_t> TerminalPlatform::WakeTick() const {
 }
 
 void TerminalPlatform::SetTickCounting(bool on) {
-  if (on && !counting_) next_tick_ = CurrentTick() + 1;
+  if (on && !counting_) {
+    next_tick_ = CurrentTick() + 1;
+    blink_anchor_tick_ = next_tick_ - 1;
+  }
+  if (!on) blink_anchor_tick_.reset();
   counting_ = on;
 }
 
@@ -399,6 +403,6 @@ FrameInput TerminalPlatform::Frame() const {
                     cursor_shape_, BlinkVisible()};
 }
 
-bool TerminalPlatform::BlinkVisible() const { return (NowMs() / kBlinkHalfPeriodMs) % 2 == 0; }
+bool TerminalPlatform::BlinkVisible() const { return BlinkPhase(NowMs(), blink_anchor_tick_) % 2 == 0; }
 
 }  // namespace tavo
