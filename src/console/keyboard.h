@@ -97,12 +97,13 @@ class Keyboard {
   bool stdin_redirected_ = false;
   bool at_end_of_input_ = false;
   // Ticks seen, and the tick of the last ClockSeconds: a loop that reads the
-  // clock again within one tick waits for the next tick instead of spinning.
+  // clock again within one tick waits for the next tick (or the reading it
+  // watches for) instead of spinning.
   uint64_t ticks_ = 0;
   uint64_t clock_tick_ = UINT64_MAX;
   float last_reading_ = 0;  // the clock as last read
   std::optional<ClockWatch> watch_;
-  Waiter waiter_ = Waiter::Key;
+  Waiter waiter_ = Waiter::Key;  // what the wait in progress is for
   bool ticking_ = false;
 };
 
