@@ -55,7 +55,7 @@ void SimPlatform::AddKeyRelease(uint64_t at_tick, PcKey key) {
 }
 
 void SimPlatform::AddWakeUp(uint64_t at_tick) {
-  script_.emplace(TickTime(at_tick) + 0.5 / kTicksPerSecond, ScriptedKey{.wake_only = true});
+  script_.emplace(TickTime(at_tick) + 0.5 / kTicksPerSecond, ScriptedKey{std::nullopt, 0, true});
 }
 
 void SimPlatform::SetStdin(std::string bytes) {

@@ -68,7 +68,9 @@ TEST(BlinkClock, PhasesLastFourAndAHalfTicks) {
     const int64_t next = NextBlinkChangeMs(ms, 3);
     EXPECT_EQ(BlinkPhase(next, 3), BlinkPhase(ms, 3) + 1);
     EXPECT_EQ(BlinkPhase(next - 2, 3), BlinkPhase(ms, 3));
-    if (i > 0) EXPECT_NEAR(static_cast<double>(next - ms), 4.5 * 1000.0 / kTicksPerSecond, 1.5);
+    if (i > 0) {
+      EXPECT_NEAR(static_cast<double>(next - ms), 4.5 * 1000.0 / kTicksPerSecond, 1.5);
+    }
     ms = next;
   }
 }
