@@ -2,7 +2,9 @@
 // key, and what its first frame costs the terminal.
 //
 //   Idle/<where>      CPU time and wake-ups of the process while it waits
-//                     10 s, against the wake-ups its ticks or blinking need.
+//                     10 s, against the wake-ups its visible changes need.
+//   HomePause         the wake-ups of the home screen's 2-second pause,
+//                     against the one at its end.
 //   PeakRss           the peak resident set over a calculation and a
 //                     printing, against the program's --version.
 //   KeyToFrame        key to frame at the line input, against a raw-mode
@@ -64,7 +66,8 @@ constexpr int kKeysPerRound = 40;
 // The goals, as ratios to the floor measured beside each figure.
 constexpr double kStartUpGoalRatio = 1.3;      // of sh writing a marker
 constexpr double kKeyToFrameGoalRatio = 1.25;  // of a raw-mode cat's echo
-constexpr double kWakeupGoalRatio = 1.05;      // of the wake-ups the ticks or the blinking need
+constexpr double kWakeupGoalRatio = 1.05;      // of the wake-ups the visible changes need
+constexpr int kHomePauseRuns = 5;              // starts, for the median of the pause's wake-ups
 constexpr double kPeakRssGoalKb = 3.5 * 1024;
 
 // A session of the program being measured.
@@ -109,8 +112,8 @@ struct ProcessCounters {
   uint64_t cpu_ns = 0;       // schedstat: time on a CPU
   uint64_t timeslices = 0;   // schedstat: times it was put on a CPU
   uint64_t clock_ticks = 0;  // stat: utime + stime
-  uint64_t voluntary = 0;    // status: context switches
-  uint64_t involuntary = 0;
+  uint64_t voluntary = 0;    // status: context switches, the process having blocked
+  uint64_t involuntary = 0;  // status: context switches, the scheduler having preempted it
 };
 
 uint64_t StatusField(const std::string& status, std::string_view name) {
@@ -211,14 +214,17 @@ IdleFigures Watch(pty::Session& child, pid_t pid) {
     child.Pump(std::chrono::duration_cast<std::chrono::milliseconds>(idle_end - now));
   }
   const ProcessCounters after = Sample(pid);
-  return IdleFigures{(after.voluntary - before.voluntary) + (after.involuntary - before.involuntary),
-                     static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e6,
+  // Each time the process blocks is one wake-up to come; being preempted on
+  // a loaded machine is none of its doing.
+  return IdleFigures{after.voluntary - before.voluntary, static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e6,
                      child.TerminalBytes().size() - bytes_before};
 }
 
-// The wake-ups that no wait can go under in kIdleTime: each tick while ticks
-// are counted (the printing wait, whose notice blinks with them), each blink
-// phase while cells blink without ticks (the dialog), and none elsewhere.
+// The wake-ups that no wait can go under in kIdleTime: one for each visible
+// change. The printing wait's notice blinks in step with the ticks, a phase
+// every 4.5 ticks (its redraws, once a second, fall on phase changes); the
+// dialog's title blinks by the clock, a phase every 250 ms; nothing changes
+// elsewhere.
 struct WakeupFloor {
   const char* name;
   double wakeups;
@@ -227,7 +233,8 @@ struct WakeupFloor {
 WakeupFloor FloorOf(IdlePlace place) {
   const double seconds = std::chrono::duration<double>(kIdleTime).count();
   switch (place) {
-    case IdlePlace::PrintingWait: return {"ticks, 18.2 a second", kTicksPerSecond * seconds};
+    case IdlePlace::PrintingWait:
+      return {"blink phases, 4.05 a second", kTicksPerSecond / kBlinkHalfPeriodTicks * seconds};
     case IdlePlace::Dialog: return {"blink phases, 4 a second", 1000.0 / kBlinkHalfPeriodMs * seconds};
     case IdlePlace::Menu:
     case IdlePlace::FirstInputLine: break;
@@ -239,10 +246,12 @@ constexpr std::string_view kIdleTable = "idle";
 void DeclareIdleTable() {
   bench::DeclareTable(kIdleTable, "Waiting: wake-ups and CPU",
                       "The built program in a pseudo-terminal, brought to the place and then left alone for 10 s "
-                      "while the bench reads everything it writes. Wake-ups are the process's context switches "
-                      "(voluntary + involuntary, /proc/PID/status), CPU its run time (/proc/PID/task/*/schedstat). "
-                      "The floor is what the place needs: a wake-up per tick while ticks are counted (1,193,182 / "
-                      "65,536 a second), one per blink phase while cells blink without ticks, none elsewhere. "
+                      "while the bench reads everything it writes. Wake-ups are the times the process blocked "
+                      "(its voluntary context switches, /proc/PID/status; being preempted is the machine's load, "
+                      "not a wake-up), CPU its run time (/proc/PID/task/*/schedstat). "
+                      "The floor is what the place shows: a wake-up per visible change, that is per blink phase "
+                      "(every 4.5 ticks in the printing wait, where the notice's redraws fall on phase changes; "
+                      "every 250 ms in the dialog), none elsewhere. "
                       "The last row is the same 10-second wait done as a naive port would: a loop polling the "
                       "keyboard without blocking (poll with a zero time-out on a terminal that gets no key).",
                       {"where", "wake-ups in 10 s", "floor in 10 s", "wake-ups / s", "CPU ms", "CPU %",
@@ -317,6 +326,60 @@ void BusyPollingWait(benchmark::State& state) {
   }
 }
 BENCHMARK(BusyPollingWait)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Whether the process is blocked (state S: asleep in a system call).
+bool Blocked(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S';
+}
+
+// Reads what the program writes until it has been blocked for a few
+// samples in a row: the wait it has gone into, not a moment between two.
+bool SettleBlocked(pty::Session& child, pid_t pid) {
+  const auto give_up = Clock::now() + kTimeout;
+  for (int in_a_row = 0; in_a_row < 5; in_a_row = Blocked(pid) ? in_a_row + 1 : 0) {
+    if (Clock::now() > give_up) return false;
+    child.Pump(1ms);
+  }
+  return true;
+}
+
+// The times the program blocked from its wait in the home screen's pause
+// to its wait at the menu: the pause's wake-ups; nullopt when a screen did
+// not come.
+std::optional<uint64_t> HomePauseWakeups() {
+  pty::Session child(ProgramOptions());
+  if (!child.Start() || !child.WaitForText(13, kCreditBoxLast, kTimeout)) return std::nullopt;
+  if (!SettleBlocked(child, child.pid())) return std::nullopt;
+  const ProcessCounters before = Sample(child.pid());
+  if (!child.WaitForText(7, kMenuTitle, kTimeout) || !SettleBlocked(child, child.pid())) return std::nullopt;
+  return Sample(child.pid()).voluntary - before.voluntary;
+}
+
+void HomePause(benchmark::State& state) {
+  DeclareIdleTable();
+  for (auto _ : state) {
+    std::vector<double> runs;
+    for (int run = 0; run < kHomePauseRuns; ++run) {
+      const auto wakeups = HomePauseWakeups();
+      if (!wakeups) {
+        state.SkipWithError("the home screen or the menu did not appear");
+        return;
+      }
+      runs.push_back(static_cast<double>(*wakeups));
+    }
+    const double wakeups = Median(runs);
+    state.counters["wakeups"] = wakeups;
+    bench::AddNote(kIdleTable, "The home screen's 2-second pause woke the program " + bench::Fixed(wakeups, 0) +
+                                   " times (the median of " + std::to_string(kHomePauseRuns) +
+                                   " starts, counted from its wait in the pause to its wait at the menu), "
+                                   "against the one wake-up at the pause's end.");
+    bench::AddFigure(Figure{"wake-ups: home screen's 2-second pause", wakeups, 0, "", "its end", 1,
+                            Goal{Goal::Kind::RatioAtMost, kWakeupGoalRatio}});
+  }
+}
+BENCHMARK(HomePause)->Iterations(1)->Unit(benchmark::kSecond);
 
 // ---------------------------------------------------------------------------
 // Memory

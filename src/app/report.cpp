@@ -79,8 +79,9 @@ Label Flow::PrintReport() {
   con.SetTimerEvent(1, [this] { PrintingNotice(); });
   con.EnableTimerEvent();
   print_start = con.ClockSeconds();
-  // ClockSeconds waits for the next tick when read twice within one, so this
-  // loop sleeps between readings; the notice comes in between.
+  // ClockSeconds waits when read twice within one tick; told what the loop
+  // looks for, it sleeps until the wait's end, waking only for the notice.
+  con.WatchClock(print_start, kPrintingWait);
   print_elapsed = 0;
   while (print_elapsed < kPrintingWait) {
     print_elapsed = SingleSubtract(con.ClockSeconds(), print_start);

@@ -146,8 +146,10 @@ void Console::EnterLabel(int line, LabelId label) {
 }
 
 LabelId Console::Trap(const RuntimeError& error) {
-  // Nothing of the abandoned statement stays: no printer selection, no cursor.
+  // Nothing of the abandoned statement stays: no printer selection, no
+  // cursor, no clock watched by a loop that is left.
   printer_.EndStatement();
+  keyboard_.EndClockWatch();
   screen_.ShowCursor(CursorShape::Hidden);
   if (const auto handler = events_.Trap(error.number)) return *handler;
   lifecycle_.ReportUntrapped(error.number, place_);

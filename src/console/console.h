@@ -56,6 +56,10 @@ class Console {
   std::string PollKey();
   void Sleep(int32_t seconds);
   float ClockSeconds();
+  // Not a statement: tells the clock that the loop which follows reads it
+  // only to see seconds pass since the reading from_seconds, so that it
+  // sleeps through the ticks in between (Keyboard::WatchClock).
+  void WatchClock(float from_seconds, float seconds) { keyboard_.WatchClock(from_seconds, seconds); }
   std::string DateText();
   std::string TimeText();
   float InputNumber(std::string_view prompt, InputOptions options);

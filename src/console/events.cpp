@@ -152,6 +152,14 @@ void Events::OnTick() {
   if (timer_.state == TimerState::On) keyboard_.EndPause();
 }
 
+std::optional<uint32_t> Events::TicksUntilWake() const {
+  WakeState state = keyboard_.wake_state();
+  // Only an enabled timer that is not held ends a pause or has a handler to run.
+  if (timer_.state == TimerState::On) state.timer_ticks = timer_.countdown;
+  state.event_due = poll_requested_ || MayDeliver(timer_.pending, error_.handling, ending_);
+  return WakeTicks(state);
+}
+
 void Events::CheckSlow() {
   while (poll_requested_) {
     poll_requested_ = false;
@@ -182,7 +190,7 @@ void Events::PollKeyboard() {
 void Events::WaitWhilePaused() {
   // Ticks go on being counted meanwhile; the loop of CheckSlow then takes
   // an occurrence that came during the pause.
-  while (paused_) platform_.Wait();
+  while (paused_) keyboard_.Wait(Waiter::Key);
 }
 
 void Events::UpdateTickCounting() {

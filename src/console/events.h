@@ -94,6 +94,7 @@ class Events final : public InputHooks {
   bool TakesNextKey() const override { return paused_; }
   void OnKeyStroke(uint8_t code) override;
   void OnTick() override;
+  std::optional<uint32_t> TicksUntilWake() const override;
 
  private:
   void CheckSlow();

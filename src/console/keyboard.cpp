@@ -105,7 +105,7 @@ std::string Keyboard::PollKey() {
     return std::string(1, static_cast<char>(*byte));
   }
   platform_.Pump();
-  if (!platform_.PeekKey()) platform_.Wait();  // nothing yet: sleep until something happens
+  if (!platform_.PeekKey()) Wait(Waiter::Poll);  // nothing yet: sleep until something happens
   return TakeKeyString();
 }
 
@@ -125,16 +125,32 @@ void Keyboard::Sleep(int32_t seconds) {
   sleep_.countdown = ticks;
   sleep_.sleeping = true;
   if (sleep_.countdown_armed) platform_.SetTickCounting(true);
-  while (sleep_.sleeping) platform_.Wait();
+  while (sleep_.sleeping) Wait(Waiter::Pause);
   sleep_.countdown_armed = false;
   platform_.SetTickCounting(ticking_);
 }
 
 float Keyboard::ClockSeconds() {
-  // A loop reading the clock again within the same tick waits for the next one.
-  if (ticking_ && clock_tick_ == ticks_) platform_.Wait();
+  // A loop reading the clock again within the same tick waits for the next
+  // one, or for the one it watches for.
+  if (ticking_ && clock_tick_ == ticks_) Wait(Waiter::Clock);
   clock_tick_ = ticks_;
-  return ClockSecondsOf(platform_.Now());
+  last_reading_ = ClockSecondsOf(platform_.Now());
+  if (watch_ && ClockElapsed(watch_->from_seconds, last_reading_) >= watch_->seconds) watch_.reset();
+  return last_reading_;
+}
+
+void Keyboard::Wait(Waiter waiter) {
+  waiter_ = waiter;
+  platform_.Wait();
+  waiter_ = Waiter::Key;
+}
+
+WakeState Keyboard::wake_state() const {
+  WakeState state{.waiter = waiter_};
+  if (sleep_.sleeping && sleep_.countdown_armed) state.pause_ticks = sleep_.countdown;
+  if (watch_) state.clock_ticks = ClockWaitTicks(watch_->seconds - ClockElapsed(watch_->from_seconds, last_reading_));
+  return state;
 }
 
 std::string Keyboard::DateText() { return DateTextOf(platform_.Now()); }
@@ -148,7 +164,7 @@ std::optional<Key> Keyboard::WaitKey() {
     return Key{*byte, 0};
   }
   platform_.Pump();
-  while (!platform_.PeekKey()) platform_.Wait();
+  while (!platform_.PeekKey()) Wait(Waiter::Key);
   return platform_.TakeKey();
 }
 

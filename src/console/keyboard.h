@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/platform.h"
+#include "console/wake_deadline.h"
 
 namespace tavo {
 
@@ -47,6 +48,12 @@ class Keyboard {
   // Pauses for whole seconds, ending early on a key-down or a timer event.
   void Sleep(int32_t seconds);
   float ClockSeconds();
+  // A loop that follows reads the clock only to learn when seconds have
+  // passed since the reading from_seconds: a reading within the same tick as
+  // the one before sleeps until then (or an event) instead of until the next
+  // tick. Holds until a reading gets there, or an error abandons the loop.
+  void WatchClock(float from_seconds, float seconds) { watch_ = ClockWatch{from_seconds, seconds}; }
+  void EndClockWatch() { watch_.reset(); }
   std::string DateText();
   std::string TimeText();
 
@@ -72,18 +79,31 @@ class Keyboard {
   void set_ticking(bool on) { ticking_ = on; }
   // Whether a pause counts ticks.
   bool sleep_counting() const { return sleep_.countdown_armed; }
+  // Waits for input, a signal or what waiter needs (see WakeState).
+  void Wait(Waiter waiter);
+  // What the wait in progress needs of the ticks to come, the timer's part aside.
+  WakeState wake_state() const;
 
  private:
   std::string TakeKeyString();
+
+  struct ClockWatch {
+    float from_seconds;
+    float seconds;
+  };
 
   Platform& platform_;
   SleepState& sleep_;
   bool stdin_redirected_ = false;
   bool at_end_of_input_ = false;
   // Ticks seen, and the tick of the last ClockSeconds: a loop that reads the
-  // clock again within one tick waits for the next tick instead of spinning.
+  // clock again within one tick waits for the next tick (or the reading it
+  // watches for) instead of spinning.
   uint64_t ticks_ = 0;
   uint64_t clock_tick_ = UINT64_MAX;
+  float last_reading_ = 0;  // the clock as last read
+  std::optional<ClockWatch> watch_;
+  Waiter waiter_ = Waiter::Key;  // what the wait in progress is for
   bool ticking_ = false;
 };
 

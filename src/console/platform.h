@@ -52,12 +52,15 @@ class Platform {
 
   // Installs the receiver of key presses, keys and ticks.
   virtual void SetHooks(InputHooks* hooks) = 0;
-  // Delivers pending input and elapsed ticks to the hooks; never blocks.
+  // Delivers pending input and every tick elapsed since the last delivery
+  // (counted from the clock) to the hooks; never blocks.
   virtual void Pump() = 0;
-  // Sends the frame, then blocks until input arrives, the next tick passes
-  // (only while ticks are counted) or a signal comes; then Pump().
+  // Sends the frame, then blocks until input arrives, a signal comes, or
+  // (only while ticks are counted) the tick that the hooks' TicksUntilWake()
+  // names has passed; then Pump(). Never wakes for a tick just to count it.
   virtual void Wait() = 0;
-  // Turns the tick source on or off. While off nothing wakes the program.
+  // Turns the tick source on or off; the first tick is the next one to begin.
+  // While off nothing is counted and no tick wakes the program.
   virtual void SetTickCounting(bool on) = 0;
 
   // The key buffer: the oldest waiting key without taking it, take it, drop them all.

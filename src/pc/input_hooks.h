@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "pc/key.h"
 
@@ -27,8 +28,16 @@ class InputHooks {
   // A key event that gives no word: the make code (0 when the key has no PC
   // counterpart), with kReleaseBit for a release. Never reaches the buffer.
   virtual void OnKeyStroke(uint8_t /*code*/) {}
-  // One tick of the system timer, while tick counting is on.
+  // One tick of the system timer, while tick counting is on. The platform
+  // may deliver the ticks that passed while it slept all at once, one call
+  // each, in order, before anything else that happened after them.
   virtual void OnTick() = 0;
+  // How many more ticks the program sleeps through while it waits: the wait
+  // must return once that many have been delivered (1: the next tick), at
+  // once for 0, and no tick ends it for nullopt. Asked by Wait() before it
+  // blocks, while tick counting is on, so that a wait costs one wake-up and
+  // not one a tick.
+  virtual std::optional<uint32_t> TicksUntilWake() const { return std::nullopt; }
 };
 
 }  // namespace tavo

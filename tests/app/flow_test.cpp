@@ -40,12 +40,17 @@ class ProbePlatform final : public Platform {
   int StartCursorColumn() override { return sim_.StartCursorColumn(); }
   void SetHooks(InputHooks* hooks) override { sim_.SetHooks(hooks); }
   void Pump() override { sim_.Pump(); }
+  // Stops at the wait that stands at stop_at: the screen is then what it shows.
   void Wait() override {
-    if (stop_at && sim_.now_seconds() >= *stop_at) throw Stopped{};
+    if (stop_at && (sim_.now_seconds() >= *stop_at || WakesAfter(*stop_at))) throw Stopped{};
     if (on_wait) on_wait();
     sim_.Wait();
   }
   void SetTickCounting(bool on) override { sim_.SetTickCounting(on); }
+  bool WakesAfter(double seconds) const {
+    const auto wake = sim_.NextWakeSeconds();
+    return sim_.keys_waiting() == 0 && wake && *wake > seconds;
+  }
   std::optional<Key> PeekKey() override { return sim_.PeekKey(); }
   Key TakeKey() override { return sim_.TakeKey(); }
   void FlushKeys() override { sim_.FlushKeys(); }
@@ -192,6 +197,17 @@ TEST_F(FlowTest, HomeScreenShowsCreditBoxDuringThePause) {
   // The real year, in day-month-year order; hours and minutes only.
   EXPECT_EQ(TextAt(23, 1, 16), "Data: 07-03-2024");
   EXPECT_EQ(TextAt(23, 68, 10), "Ora: 14:05");
+}
+
+// Each wait is a wake-up on a real machine: the pause takes one, not one a tick.
+TEST_F(FlowTest, HomeScreensPauseIsOneWait) {
+  std::vector<double> waits_at;
+  probe.on_wait = [&] { waits_at.push_back(sim.now_seconds()); };
+  EXPECT_EQ(Run(), End::Idle);
+  // The pause, then the menu's wait for a key at its 36th tick.
+  ASSERT_EQ(waits_at.size(), 2u);
+  EXPECT_EQ(waits_at[0], 0.0);
+  EXPECT_DOUBLE_EQ(waits_at[1], 36 / kTicksPerSecond);
 }
 
 TEST_F(FlowTest, MenuCoversTheCreditBoxAfterTwoSeconds) {
@@ -624,6 +640,19 @@ TEST_F(FlowTest, SecondPrintingWaitsFromItsOwnStart) {
   EXPECT_EQ(sim.printer_opens(), 1);
   EXPECT_GE(sim.now_seconds(), second + 15.0);
   EXPECT_LT(sim.now_seconds(), second + 16.0);
+}
+
+// The printing wait wakes for each of its 15 notices and for its end (a
+// few waits near it, as the clock closes in), where a wait a tick would be 273.
+TEST_F(FlowTest, PrintingWaitWakesForTheNoticesAndItsEndOnly) {
+  Calculate(kAfterHome, "100", "5");
+  Type(kShortly, "3");
+  const double print = Type(kShortly, "\r");
+  int waits = 0;
+  probe.on_wait = [&] { waits += sim.now_seconds() > print && sim.now_seconds() < print + 15.0 ? 1 : 0; };
+  EXPECT_EQ(Run(), End::Idle);
+  EXPECT_GE(waits, 15);
+  EXPECT_LE(waits, 15 + 3);
 }
 
 TEST_F(FlowTest, PrintingWaitAcrossMidnightEndsAfterFifteenSeconds) {

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "app/author.h"
+#include "pc/monotonic_clock.h"
 #include "support/binary_support.h"
 #include "support/case_name.h"
 #include "support/pty_harness.h"
@@ -551,16 +553,52 @@ std::string Cp437(std::string_view utf8) {
   return out;
 }
 
-TEST(BinaryPrinter, ReportReachesPseudoTerminalPrinter) {
-  pty::PtyDevice printer;
-  ASSERT_TRUE(printer.ok());
+// The program, printing to a pseudo-terminal that stands for the printer.
+SpawnOptions PrintingTo(const pty::PtyDevice& printer) {
   SpawnOptions options;
   options.environment = {{"TAVO_LPT1", printer.path()}};
-  Session s(options);
+  return options;
+}
+
+// Starts the program and brings it to the printing prompt of 1500 W for 2 hours.
+void StartToPrintPrompt(Session& s) {
   ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
   ASSERT_NO_FATAL_FAILURE(Calculate(s, "1500", "2"));
   s.Send("3");
   ASSERT_TRUE(s.WaitForTextAt(20, 1, "Sei pronto per iniziare la stampa?")) << s.ScreenDump();
+}
+
+// The printing wait sleeps through the ticks between its notices, yet its
+// 15 seconds are the clock's: the menu comes back neither early nor late,
+// counted from the band drawn as the wait begins.
+TEST(BinaryPrinter, PrintingWaitLastsFifteenSeconds) {
+  pty::PtyDevice printer;
+  ASSERT_TRUE(printer.ok());
+  Session s(PrintingTo(printer));
+  ASSERT_NO_FATAL_FAILURE(StartToPrintPrompt(s));
+  s.Send("x");
+  // Row 21 is blue to its end once the report is printed and the wait begins.
+  ASSERT_TRUE(s.WaitFor(
+      [&] {
+        printer.Drain();
+        return s.Text(21, 79, 2) == "██";
+      },
+      kAfterPrinting))
+      << s.ScreenDump();
+  const auto band = tavo::MonotonicClock::now();
+  ASSERT_TRUE(s.WaitFor([&] { return MenuShown(s); }, kAfterPrinting)) << s.ScreenDump();
+  const double waited_s = std::chrono::duration<double>(tavo::MonotonicClock::now() - band).count();
+  EXPECT_GT(waited_s, 14.5);
+  EXPECT_LT(waited_s, 17.0);
+  s.Send(kEsc);
+  ExpectCleanExit(s);
+}
+
+TEST(BinaryPrinter, ReportReachesPseudoTerminalPrinter) {
+  pty::PtyDevice printer;
+  ASSERT_TRUE(printer.ok());
+  Session s(PrintingTo(printer));
+  ASSERT_NO_FATAL_FAILURE(StartToPrintPrompt(s));
   printer.Drain();
   EXPECT_EQ(printer.Received(), "") << "nothing before the key";
   s.Send("x");

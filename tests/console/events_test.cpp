@@ -278,8 +278,10 @@ class EventsRun : public ::testing::Test {
   EventsRun() { con.StartUp(); }
 
   // Statement boundaries, one PollKey pass each, up to and including the
-  // boundary at virtual tick `tick`. Keys polled are kept.
+  // boundary at virtual tick `tick`: the passes wake for the timer events
+  // and once after that tick. Keys polled are kept.
   void RunThrough(uint64_t tick) {
+    sim.AddWakeUp(tick + 1);
     while (sim.now_tick() <= tick) {
       std::string key = con.PollKey();
       if (!key.empty()) keys.push_back(key);

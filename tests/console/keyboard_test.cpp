@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
+#include "console/single.h"
 #include "platform/sim/sim_platform.h"
 #include "support/case_name.h"
 
@@ -276,6 +278,91 @@ TEST_F(KeyboardSim, ClockReadsTheSystemTime) {
   con.Sleep(0);
   EXPECT_EQ(con.DateText(), "03-06-2001");
   EXPECT_LT(con.ClockSeconds(), 1.0f);
+}
+
+// ---- A loop that reads the clock --------------------------------------------
+
+// The printing wait's loop: read the clock until seconds have passed since
+// the first reading, across a midnight, with a one-second timer event on.
+struct ClockLoopCase {
+  const char* name;
+  DateTime start;
+  uint64_t begin_tick;  // the loop begins half a tick after it
+  float seconds;
+};
+
+std::string Name(const ClockLoopCase& c) { return c.name; }
+void PrintTo(const ClockLoopCase& c, std::ostream* out) { *out << Name(c); }
+
+struct ClockLoopEnd {
+  uint64_t tick = 0;                 // the tick of the reading that ended it
+  std::vector<uint64_t> deliveries;  // the ticks of the timer events
+  int waits = 0;
+};
+
+ClockLoopEnd RunClockLoop(const ClockLoopCase& c, bool watched) {
+  sim::SimPlatform sim;
+  sim.SetClock(c.start);
+  Console con(sim);
+  con.StartUp();
+  sim.AddKeyDownOnly(c.begin_tick);
+  con.Sleep(0);
+  ClockLoopEnd end;
+  con.SetTimerEvent(1, [&] {
+    end.deliveries.push_back(sim.now_tick());
+    con.ReturnFromHandler();
+  });
+  con.EnableTimerEvent();
+  const int waits_before = sim.waits();
+  const float start = con.ClockSeconds();
+  if (watched) con.WatchClock(start, c.seconds);
+  float elapsed = 0;
+  while (elapsed < c.seconds) {
+    elapsed = SingleSubtract(con.ClockSeconds(), start);
+    if (elapsed < 0) elapsed = SingleAdd(elapsed, 86400);
+  }
+  end.tick = sim.now_tick();
+  end.waits = sim.waits() - waits_before;
+  return end;
+}
+
+class KeyboardClockLoop : public ::testing::TestWithParam<ClockLoopCase> {};
+
+// Told what it watches for, the loop sleeps through the ticks between the
+// timer events, yet ends on the very tick a loop reading every tick ends on.
+TEST_P(KeyboardClockLoop, WatchedEndsOnTheSameTickWithAWaitForEachEvent) {
+  const ClockLoopCase& c = GetParam();
+  const ClockLoopEnd every_tick = RunClockLoop(c, false);
+  const ClockLoopEnd watched = RunClockLoop(c, true);
+  EXPECT_EQ(watched.tick, every_tick.tick);
+  EXPECT_EQ(watched.deliveries, every_tick.deliveries);
+  EXPECT_GE(every_tick.waits, static_cast<int>(c.seconds * 18));
+  // One wait for each timer event and one to the end, a few more near it.
+  EXPECT_LE(watched.waits, static_cast<int>(watched.deliveries.size()) + 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyboardClockLoop,
+                         ::testing::Values(ClockLoopCase{"Afternoon15Seconds", {2024, 3, 7, 14, 5, 9, 0}, 3, 15},
+                                           ClockLoopCase{"OnTheHundredth", {2024, 3, 7, 14, 5, 9, 37}, 0, 15},
+                                           ClockLoopCase{"LateStart", {2024, 3, 7, 9, 0, 0, 0}, 1234, 15},
+                                           ClockLoopCase{"OneSecond", {2024, 3, 7, 14, 5, 9, 0}, 7, 1},
+                                           ClockLoopCase{"HalfASecond", {2024, 3, 7, 14, 5, 9, 0}, 7, 0.5f},
+                                           // Single precision keeps only 1/128 of a second here.
+                                           ClockLoopCase{"CoarseSinglePrecision", {2024, 3, 7, 18, 12, 20, 0}, 5, 15},
+                                           ClockLoopCase{"AcrossMidnight", {2024, 3, 7, 23, 59, 50, 0}, 2, 15},
+                                           ClockLoopCase{"EndingAtMidnight", {2024, 3, 7, 23, 59, 44, 99}, 0, 15}),
+                         CaseName<ClockLoopCase>);
+
+TEST_F(KeyboardSim, AnErrorAbandonsTheWatchedClock) {
+  con.SetTimerEvent(1, [&] { con.ReturnFromHandler(); });
+  con.EnableTimerEvent();
+  con.WatchClock(con.ClockSeconds(), 15);
+  con.ArmErrorHandler(LabelId{3});
+  con.Trap(RuntimeError{NumberOf(Error::kOverflow)});
+  // A later loop that watches nothing reads the clock again on the next tick.
+  const uint64_t before = sim.now_tick();
+  con.ClockSeconds();
+  EXPECT_EQ(sim.now_tick(), before + 1);
 }
 
 // ---- Redirected standard input --------------------------------------------

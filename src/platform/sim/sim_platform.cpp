@@ -54,6 +54,10 @@ void SimPlatform::AddKeyRelease(uint64_t at_tick, PcKey key) {
   script_.emplace(TickTime(at_tick) + 0.5 / kTicksPerSecond, ScriptedKey{std::nullopt, code});
 }
 
+void SimPlatform::AddWakeUp(uint64_t at_tick) {
+  script_.emplace(TickTime(at_tick) + 0.5 / kTicksPerSecond, ScriptedKey{std::nullopt, 0, true});
+}
+
 void SimPlatform::SetStdin(std::string bytes) {
   stdin_ = std::move(bytes);
   stdin_read_ = 0;
@@ -71,16 +75,25 @@ void SimPlatform::Wait() {
   ++waits_;
   // A pause that began with keys waiting is ended by the next of them.
   if (buffer_.MoveIn()) return;
-  std::optional<double> next;
-  if (counting_) next = TickTime(next_tick_);
-  if (!script_.empty() && (!next || script_.begin()->first < *next)) next = script_.begin()->first;
-  if (const auto job_end_ms = job_cutter_.DeadlineMs()) {
-    const double job_end_s = static_cast<double>(*job_end_ms) / 1000.0;
-    if (!next || job_end_s < *next) next = job_end_s;
-  }
+  const std::optional<double> next = NextWakeSeconds();
   if (!next) throw Idle{};
   AdvanceTo(*next);
   AttendJobs();
+}
+
+std::optional<double> SimPlatform::NextWakeSeconds() const {
+  std::optional<double> next;
+  auto consider = [&](double seconds) {
+    if (!next || seconds < *next) next = seconds;
+  };
+  // Straight to the tick the program waits for: the ticks before it are
+  // delivered on the way, each at its own time.
+  if (const auto ticks = counting_ && hooks_ != nullptr ? hooks_->TicksUntilWake() : std::nullopt) {
+    consider(*ticks == 0 ? now_s_ : TickTime(next_tick_ + *ticks - 1));
+  }
+  if (!script_.empty()) consider(script_.begin()->first);
+  if (const auto job_end_ms = job_cutter_.DeadlineMs()) consider(static_cast<double>(*job_end_ms) / 1000.0);
+  return next;
 }
 
 void SimPlatform::SetTickCounting(bool on) {
@@ -190,6 +203,7 @@ void SimPlatform::DeliverKeysUpTo(double seconds) {
     const ScriptedKey scripted = script_.begin()->second;
     now_s_ = std::max(now_s_, script_.begin()->first);
     script_.erase(script_.begin());
+    if (scripted.wake_only) continue;
     const bool release = !scripted.key && (scripted.stroke & kReleaseBit) != 0;
     if (hooks_ != nullptr && !release) hooks_->OnKeyDown();
     if (!scripted.key) {

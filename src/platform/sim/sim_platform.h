@@ -49,6 +49,9 @@ class SimPlatform : public Platform {
   void AddKeyDownOnly(uint64_t at_tick, PcKey key = PcKey::LeftShift);
   // A key coming up: a key event that neither ends a Sleep nor is buffered.
   void AddKeyRelease(uint64_t at_tick, PcKey key);
+  // A moment at which a wait returns with nothing delivered, as when a
+  // signal wakes the program: virtual time stops there.
+  void AddWakeUp(uint64_t at_tick);
   void SetStdin(std::string bytes);
   void SetStdoutRedirected(bool on) { stdout_redirected_ = on; }
   void SetEnvironment(std::string name, std::string value) { environment_[std::move(name)] = std::move(value); }
@@ -88,8 +91,12 @@ class SimPlatform : public Platform {
   // The spooled printer's jobs, in order.
   const std::vector<SimJob>& jobs() const { return jobs_; }
   bool printer_closed() const { return printer_closed_; }
-  // How often the program waited (a frame would have been sent each time).
+  // How often the program waited: each would be a wake-up on a real machine
+  // (and a frame sent).
   int waits() const { return waits_; }
+  // The moment the next Wait would return at, unless it moves waiting keys
+  // in at once; nullopt when it would wait for ever.
+  std::optional<double> NextWakeSeconds() const;
   bool tick_counting() const { return counting_; }
 
   // --- Platform -----------------------------------------------------------
@@ -129,6 +136,7 @@ class SimPlatform : public Platform {
   struct ScriptedKey {
     std::optional<Key> key;  // nullopt: a key event without a word,
     uint8_t stroke = 0;      // with this make code (and kReleaseBit for a release)
+    bool wake_only = false;  // no key event at all: only the wait returns
   };
   void AdvanceTo(double seconds);
   void DeliverKeysUpTo(double seconds);

@@ -11,15 +11,13 @@
 
 #include "console/platform.h"
 #include "pc/key_buffer.h"
+#include "platform/terminal/blink_clock.h"
 #include "platform/terminal/keys/key_input.h"
 #include "platform/terminal/printer/lpt_device.h"
 #include "platform/terminal/repaint_pacing.h"
 #include "platform/terminal/screen/renderer.h"
 
 namespace tavo {
-
-// Half period of the software blink.
-inline constexpr int kBlinkHalfPeriodMs = 250;
 
 class TerminalPlatform final : public Platform {
  public:
@@ -64,6 +62,8 @@ class TerminalPlatform final : public Platform {
  private:
   int64_t NowMs() const;
   uint64_t CurrentTick() const;
+  static int64_t TickStartMs(uint64_t tick);
+  std::optional<uint64_t> WakeTick() const;
   int WaitTimeoutMs();
   void ReadInput(int timeout_ms);
   bool WaitForInput(int timeout_ms);
@@ -96,6 +96,7 @@ class TerminalPlatform final : public Platform {
   bool opened_ = false;
   bool counting_ = false;
   uint64_t next_tick_ = 0;
+  std::optional<uint64_t> blink_anchor_tick_;  // while ticks are counted: the tick the blink keeps time from
   int cursor_row_ = 0, cursor_column_ = 0;
   int leave_row_ = -1, leave_column_ = -1;  // the cursor the leave bytes name
   CursorShape cursor_shape_ = CursorShape::Hidden;
