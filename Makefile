@@ -14,9 +14,20 @@
 # make format       rewrites src tests bench tools with clang-format
 # make format-check fails when clang-format would change a file
 # make lint         clang-tidy with the checks of .clang-tidy (build/lint.log)
+# make build-all    builds every target: the program, tests, benchmarks, soak, screenshot tool
+# make dist         the release tarball build/tavo-<version>.tar.gz, from the committed tree
 
 BUILD   ?= build
 CMAKE_FLAGS ?=
+# DEB_FLAGS=1: a build directory is configured with Debian's compiler and
+# linker flags, as dpkg-buildflags gives them to the package's build with its
+# hardening (debian/rules), with libstdc++'s assertions and -Werror (CI).
+# CMake reads no CPPFLAGS: they go with the compiler's flags, as debhelper's
+# cmake build passes them.
+DEB_FLAGS ?=
+DEB_FLAG = $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
+CONFIGURE_ENV = $(if $(DEB_FLAGS),CXXFLAGS="$(call DEB_FLAG,CXXFLAGS) $(call DEB_FLAG,CPPFLAGS) -D_GLIBCXX_ASSERTIONS -Werror" \
+                LDFLAGS="$(call DEB_FLAG,LDFLAGS)")
 # Where make bench and make screenshots write; make docs passes docs.
 DOCS    ?= $(BUILD)/docs
 # How many jobs dpkg-buildpackage runs (a number or auto).
@@ -48,7 +59,7 @@ SHOT_DEBS := zlib1g-dev console-setup-linux
 SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
 
 .DEFAULT_GOAL := all
-.PHONY: all run test check test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
+.PHONY: all run test check build-all dist test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
         deps-build deps-test-build deps-test deps-deb deps-check deps-bench deps-screenshots \
         deps-style
 
@@ -71,9 +82,9 @@ deps-screenshots:
 
 # BUILD is configured without the tests until a target that needs them
 # turns them on there (once; CMake keeps the setting).
-CONFIGURE_PROGRAM = test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=OFF $(CMAKE_FLAGS)
+CONFIGURE_PROGRAM = test -f $(BUILD)/build.ninja || $(CONFIGURE_ENV) cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=OFF $(CMAKE_FLAGS)
 CONFIGURE_TESTS = { test -f $(BUILD)/build.ninja && grep -qsx 'TAVO_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt; } || \
-                  cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=ON $(CMAKE_FLAGS)
+                  $(CONFIGURE_ENV) cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=ON $(CMAKE_FLAGS)
 
 all: | deps-build
 	$(CONFIGURE_PROGRAM)
@@ -98,6 +109,13 @@ check: | deps-test-build
 	cmake --build $(BUILD) --target tavo_unit_tests
 	cd $(BUILD) && ctest --output-on-failure -L unit -j$(TEST_JOBS)
 
+# Every target of the tree: the program, the tests, the benchmarks and their
+# helpers, the soak and the screenshot tool. Configures again, so that
+# libraries installed just now are found.
+build-all: | deps-test-build deps-bench deps-screenshots
+	$(CONFIGURE_ENV) cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target all tavo_screenshots
+
 # The whole suite once more as an ordinary user, with PATH=/usr/local/bin:/usr/bin:/bin.
 test-as-user: | deps-test
 	tools/test-as-user CMAKE_FLAGS="$(CMAKE_FLAGS)"
@@ -121,7 +139,7 @@ deb: | deps-deb
 
 # Configures again, so that a zlib installed just now is found.
 screenshots: | deps-screenshots
-	cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=ON $(CMAKE_FLAGS)
+	$(CONFIGURE_ENV) cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) --target tavo_screenshots
 	mkdir -p $(DOCS)
 	./$(BUILD)/tavo_screenshots $(SHOT_FONT) $(DOCS)
@@ -156,7 +174,7 @@ sanitize: | deps-check
 # $(FUZZ_BUILD)/findings/<target>-crash-*. The log of a target that failed is
 # shown whole, the others' final figures only.
 fuzz: | deps-check
-	test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	test -f $(FUZZ_BUILD)/build.ninja || $(CONFIGURE_ENV) cmake -S . -B $(FUZZ_BUILD) -G Ninja \
 	  -DCMAKE_CXX_COMPILER=clang++ -DTAVO_FUZZ=ON -DTAVO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets
 	mkdir -p $(FUZZ_BUILD)/findings
