@@ -47,6 +47,12 @@ DEB_DEBS := build-essential dpkg-dev debhelper
 # for the manual page, make deb and lintian for the package, a real xterm
 # on a virtual X display.
 TEST_DEBS := cups cups-client groff-base man-db $(DEB_DEBS) lintian xterm xvfb xdotool
+# make dist: git archive. The tests also make the tarball, run the
+# package's own tests (python3) and check its desktop entry.
+DIST_DEBS := git
+TEST_DEBS += $(DIST_DEBS) python3 desktop-file-utils
+# make autopkgtest: the package's tests on the package as installed.
+AUTOPKGTEST_DEBS := autopkgtest
 # The checking builds: clang++ 14, its sanitizer runtimes and libFuzzer.
 CHECK_DEBS := clang libclang-rt-14-dev
 # make format, format-check and lint.
@@ -61,7 +67,7 @@ SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
 .DEFAULT_GOAL := all
 .PHONY: all run test check build-all dist test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
         deps-build deps-test-build deps-test deps-deb deps-check deps-bench deps-screenshots \
-        deps-style
+        deps-style deps-dist deps-autopkgtest autopkgtest
 
 deps-build:
 	@tools/deps.sh $(BUILD_DEBS)
@@ -71,6 +77,10 @@ deps-test:
 	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(TEST_DEBS)
 deps-deb:
 	@tools/deps.sh $(BUILD_DEBS) $(DEB_DEBS)
+deps-dist:
+	@tools/deps.sh $(DIST_DEBS)
+deps-autopkgtest:
+	@tools/deps.sh $(BUILD_DEBS) $(DEB_DEBS) $(AUTOPKGTEST_DEBS)
 deps-check:
 	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(TEST_DEBS) $(CHECK_DEBS)
 deps-style:
@@ -136,6 +146,28 @@ deb: | deps-deb
 	    tavo_$${version}_$$arch.buildinfo tavo_$${version}_$$arch.changes; do \
 	  mv ../$$file $(BUILD)/ || exit 1; \
 	done
+
+# The release tarball $(BUILD)/tavo-<version>.tar.gz: the committed tree
+# (HEAD) under tavo-<version>/, as git archive writes it, every file in
+# git's order and with the commit's time, owned by root; gzip -n records no
+# name and no time, so one commit always gives the same bytes. What is not
+# committed is not in it.
+VERSION = $(shell sed -n 's/^project.tavo VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+dist: | deps-dist
+	mkdir -p $(BUILD)
+	git -c tar.umask=0022 archive --format=tar --prefix=tavo-$(VERSION)/ -o $(BUILD)/tavo-$(VERSION).tar HEAD
+	gzip -n -9 -f $(BUILD)/tavo-$(VERSION).tar
+	@git diff --quiet HEAD -- || echo "make dist: changes that are not committed are not in the tarball" >&2
+
+# The package's own tests (debian/tests) on the package that make deb
+# builds, installed on this machine, which autopkgtest's null testbed is
+# (as root; CI). The package is removed again unless it was installed before.
+autopkgtest: deb | deps-autopkgtest
+	installed=$$(dpkg-query -W -f='$${Status}' tavo 2>/dev/null); \
+	autopkgtest --output-dir=$(BUILD)/autopkgtest --no-built-binaries \
+	  $(BUILD)/tavo_$(VERSION)_$$(dpkg --print-architecture).deb . -- null; status=$$?; \
+	[ "$$installed" = "install ok installed" ] || dpkg --purge tavo >/dev/null; \
+	exit $$status
 
 # Configures again, so that a zlib installed just now is found.
 screenshots: | deps-screenshots
