@@ -362,6 +362,11 @@ check_deb() {
   zcat "$root/usr/share/man/man1/tavo.1.gz" >"$scratch/tavo.1"
   render_cleanly "$scratch/tavo.1"
   grep -q '^License: Expat' "$root/usr/share/doc/tavo/copyright" || fail "the copyright file names no Expat (MIT) licence"
+  # Whose the code is, and whose the program's texts and design are.
+  local whose
+  for whose in "The TAVO developers" "Quarvenzio Sandorio's"; do
+    tr -s ' \n' '  ' <"$root/usr/share/doc/tavo/copyright" | grep -qF "$whose" || fail "the copyright file does not name $whose"
+  done
   check_desktop_entry "$root/usr/share/applications/tavo.desktop"
   check_installed_docs "$root/usr/share/doc/tavo" .gz
 
