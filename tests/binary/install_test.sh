@@ -247,7 +247,8 @@ build_copy() {
 deb_name() { echo "tavo_${version}_$(dpkg --print-architecture).deb"; }
 
 # Two builds of the same source in two directories, the second also with
-# another umask and time zone; each from a fresh copy.
+# another umask and time zone, and without the unit tests (nocheck), which
+# must not change the package; each from a fresh copy.
 check_package() {
   needs make dpkg dpkg-buildpackage dpkg-checkbuilddeps dh || return
   rm -rf "$packages"
@@ -255,7 +256,7 @@ check_package() {
   build_copy "$first_copy" "$packages/one.log"
   (
     umask 0002
-    export TZ=Pacific/Kiritimati
+    export TZ=Pacific/Kiritimati DEB_BUILD_OPTIONS=nocheck
     build_copy "$second_copy" "$packages/two.log"
     [ "$failures" = 0 ]
   ) || failures=$((failures + 1))
