@@ -16,6 +16,7 @@
 # make lint         clang-tidy with the checks of .clang-tidy (build/lint.log)
 # make build-all    builds every target: the program, tests, benchmarks, soak, screenshot tool
 # make dist         the release tarball build/tavo-<version>.tar.gz, from the committed tree
+# make autopkgtest  as root: make deb, then debian/tests with autopkgtest on the installed package
 
 BUILD   ?= build
 CMAKE_FLAGS ?=
@@ -65,9 +66,10 @@ SHOT_DEBS := zlib1g-dev console-setup-linux
 SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
 
 .DEFAULT_GOAL := all
-.PHONY: all run test check build-all dist test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
+.PHONY: all run test check test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
         deps-build deps-test-build deps-test deps-deb deps-check deps-bench deps-screenshots \
-        deps-style deps-dist deps-autopkgtest autopkgtest
+        deps-style
+.PHONY: build-all dist autopkgtest deps-dist deps-autopkgtest
 
 deps-build:
 	@tools/deps.sh $(BUILD_DEBS)
@@ -163,6 +165,7 @@ dist: | deps-dist
 # builds, installed on this machine, which autopkgtest's null testbed is
 # (as root; CI). The package is removed again unless it was installed before.
 autopkgtest: deb | deps-autopkgtest
+	rm -rf $(BUILD)/autopkgtest
 	installed=$$(dpkg-query -W -f='$${Status}' tavo 2>/dev/null); \
 	autopkgtest --output-dir=$(BUILD)/autopkgtest --no-built-binaries \
 	  $(BUILD)/tavo_$(VERSION)_$$(dpkg --print-architecture).deb . -- null; status=$$?; \
