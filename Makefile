@@ -52,6 +52,9 @@ TEST_DEBS := cups cups-client groff-base man-db $(DEB_DEBS) lintian xterm xvfb x
 # package's own tests (python3) and check its desktop entry.
 DIST_DEBS := git
 TEST_DEBS += $(DIST_DEBS) python3 desktop-file-utils
+# The package's build runs the unit tests (debian/rules), so make deb needs
+# their build's packages too.
+DEB_DEBS += $(TEST_BUILD_DEBS)
 # make autopkgtest: the package's tests on the package as installed.
 AUTOPKGTEST_DEBS := autopkgtest
 # The checking builds: clang++ 14, its sanitizer runtimes and libFuzzer.
