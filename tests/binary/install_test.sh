@@ -10,7 +10,7 @@
 #   install_test.sh package      BUILD VERSION SOURCE  make deb in two unpacked copies of the
 #                                                      tarball, in two directories (BUILD/package-test)
 #   install_test.sh reproducible BUILD VERSION SOURCE  the two packages are byte for byte the same
-#   install_test.sh lintian      BUILD VERSION SOURCE  lintian finds no error and no warning
+#   install_test.sh lintian      BUILD VERSION SOURCE  lintian finds no tag, at pedantic level
 #   install_test.sh deb          BUILD VERSION SOURCE  the package's fields, and its files as dpkg
 #                                                      installs them into a scratch root
 set -u
