@@ -14,9 +14,21 @@
 # make format       rewrites src tests bench tools with clang-format
 # make format-check fails when clang-format would change a file
 # make lint         clang-tidy with the checks of .clang-tidy (build/lint.log)
+# make build-all    builds every target: the program, tests, benchmarks, soak, screenshot tool
+# make dist         the release tarball build/tavo-<version>.tar.gz, from the committed tree
+# make autopkgtest  as root: make deb, then debian/tests with autopkgtest on the installed package
 
 BUILD   ?= build
 CMAKE_FLAGS ?=
+# DEB_FLAGS=1: a build directory is configured with Debian's compiler and
+# linker flags, as dpkg-buildflags gives them to the package's build with its
+# hardening (debian/rules), with libstdc++'s assertions and -Werror (CI).
+# CMake reads no CPPFLAGS: they go with the compiler's flags, as debhelper's
+# cmake build passes them.
+DEB_FLAGS ?=
+DEB_FLAG = $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
+CONFIGURE_ENV = $(if $(DEB_FLAGS),CXXFLAGS="$(call DEB_FLAG,CXXFLAGS) $(call DEB_FLAG,CPPFLAGS) -D_GLIBCXX_ASSERTIONS -Werror" \
+                LDFLAGS="$(call DEB_FLAG,LDFLAGS)")
 # Where make bench and make screenshots write; make docs passes docs.
 DOCS    ?= $(BUILD)/docs
 # How many jobs dpkg-buildpackage runs (a number or auto).
@@ -36,6 +48,15 @@ DEB_DEBS := build-essential dpkg-dev debhelper
 # for the manual page, make deb and lintian for the package, a real xterm
 # on a virtual X display.
 TEST_DEBS := cups cups-client groff-base man-db $(DEB_DEBS) lintian xterm xvfb xdotool
+# make dist: git archive. The tests also make the tarball, run the
+# package's own tests (python3) and check its desktop entry.
+DIST_DEBS := git
+TEST_DEBS += $(DIST_DEBS) python3 desktop-file-utils
+# The package's build runs the unit tests (debian/rules), so make deb needs
+# their build's packages too.
+DEB_DEBS += $(TEST_BUILD_DEBS)
+# make autopkgtest: the package's tests on the package as installed.
+AUTOPKGTEST_DEBS := autopkgtest
 # The checking builds: clang++ 14, its sanitizer runtimes and libFuzzer.
 CHECK_DEBS := clang libclang-rt-14-dev
 # make format, format-check and lint.
@@ -51,6 +72,7 @@ SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
 .PHONY: all run test check test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
         deps-build deps-test-build deps-test deps-deb deps-check deps-bench deps-screenshots \
         deps-style
+.PHONY: build-all dist autopkgtest deps-dist deps-autopkgtest
 
 deps-build:
 	@tools/deps.sh $(BUILD_DEBS)
@@ -60,6 +82,10 @@ deps-test:
 	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(TEST_DEBS)
 deps-deb:
 	@tools/deps.sh $(BUILD_DEBS) $(DEB_DEBS)
+deps-dist:
+	@tools/deps.sh $(DIST_DEBS)
+deps-autopkgtest:
+	@tools/deps.sh $(BUILD_DEBS) $(DEB_DEBS) $(AUTOPKGTEST_DEBS)
 deps-check:
 	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(TEST_DEBS) $(CHECK_DEBS)
 deps-style:
@@ -71,9 +97,9 @@ deps-screenshots:
 
 # BUILD is configured without the tests until a target that needs them
 # turns them on there (once; CMake keeps the setting).
-CONFIGURE_PROGRAM = test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=OFF $(CMAKE_FLAGS)
+CONFIGURE_PROGRAM = test -f $(BUILD)/build.ninja || $(CONFIGURE_ENV) cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=OFF $(CMAKE_FLAGS)
 CONFIGURE_TESTS = { test -f $(BUILD)/build.ninja && grep -qsx 'TAVO_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt; } || \
-                  cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=ON $(CMAKE_FLAGS)
+                  $(CONFIGURE_ENV) cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=ON $(CMAKE_FLAGS)
 
 all: | deps-build
 	$(CONFIGURE_PROGRAM)
@@ -98,6 +124,13 @@ check: | deps-test-build
 	cmake --build $(BUILD) --target tavo_unit_tests
 	cd $(BUILD) && ctest --output-on-failure -L unit -j$(TEST_JOBS)
 
+# Every target of the tree: the program, the tests, the benchmarks and their
+# helpers, the soak and the screenshot tool. Configures again, so that
+# libraries installed just now are found.
+build-all: | deps-test-build deps-bench deps-screenshots
+	$(CONFIGURE_ENV) cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target all tavo_screenshots
+
 # The whole suite once more as an ordinary user, with PATH=/usr/local/bin:/usr/bin:/bin.
 test-as-user: | deps-test
 	tools/test-as-user CMAKE_FLAGS="$(CMAKE_FLAGS)"
@@ -119,9 +152,32 @@ deb: | deps-deb
 	  mv ../$$file $(BUILD)/ || exit 1; \
 	done
 
+# The release tarball $(BUILD)/tavo-<version>.tar.gz: the committed tree
+# (HEAD) under tavo-<version>/, as git archive writes it, every file in
+# git's order and with the commit's time, owned by root; gzip -n records no
+# name and no time, so one commit always gives the same bytes. What is not
+# committed is not in it.
+VERSION = $(shell sed -n 's/^project.tavo VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+dist: | deps-dist
+	mkdir -p $(BUILD)
+	git -c tar.umask=0022 archive --format=tar --prefix=tavo-$(VERSION)/ -o $(BUILD)/tavo-$(VERSION).tar HEAD
+	gzip -n -9 -f $(BUILD)/tavo-$(VERSION).tar
+	@git diff --quiet HEAD -- || echo "make dist: changes that are not committed are not in the tarball" >&2
+
+# The package's own tests (debian/tests) on the package that make deb
+# builds, installed on this machine, which autopkgtest's null testbed is
+# (as root; CI). The package is removed again unless it was installed before.
+autopkgtest: deb | deps-autopkgtest
+	rm -rf $(BUILD)/autopkgtest
+	installed=$$(dpkg-query -W -f='$${Status}' tavo 2>/dev/null); \
+	autopkgtest --output-dir=$(BUILD)/autopkgtest --no-built-binaries \
+	  $(BUILD)/tavo_$(VERSION)_$$(dpkg --print-architecture).deb . -- null; status=$$?; \
+	[ "$$installed" = "install ok installed" ] || dpkg --purge tavo >/dev/null; \
+	exit $$status
+
 # Configures again, so that a zlib installed just now is found.
 screenshots: | deps-screenshots
-	cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=ON $(CMAKE_FLAGS)
+	$(CONFIGURE_ENV) cmake -S . -B $(BUILD) -G Ninja -DTAVO_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) --target tavo_screenshots
 	mkdir -p $(DOCS)
 	./$(BUILD)/tavo_screenshots $(SHOT_FONT) $(DOCS)
@@ -156,7 +212,7 @@ sanitize: | deps-check
 # $(FUZZ_BUILD)/findings/<target>-crash-*. The log of a target that failed is
 # shown whole, the others' final figures only.
 fuzz: | deps-check
-	test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	test -f $(FUZZ_BUILD)/build.ninja || $(CONFIGURE_ENV) cmake -S . -B $(FUZZ_BUILD) -G Ninja \
 	  -DCMAKE_CXX_COMPILER=clang++ -DTAVO_FUZZ=ON -DTAVO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets
 	mkdir -p $(FUZZ_BUILD)/findings

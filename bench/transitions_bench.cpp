@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -185,7 +186,8 @@ std::vector<Cost> NcursesCosts(const std::vector<Screen>& screens) {
                               " " + base + "/screens > " + base + "/out 2>/dev/null";
   const int status = std::system(command.c_str());
   std::istringstream trace(bench::ReadFile(base + "/trace"));
-  std::system(("rm -rf " + base).c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(base, ignored);
   if (status != 0) return {};
   std::vector<Cost> costs(1);
   for (std::string line; std::getline(trace, line);) {

@@ -52,6 +52,8 @@ constexpr std::string_view kUsage =
     "               unset/empty  the default CUPS destination when CUPS has one,\n"
     "                            otherwise /dev/lp0\n"
     "             anything else gives \"Periferica non disponibile\"\n"
+    "  CUPS_SERVER  the CUPS scheduler to ask: a host[:port] or a socket's path;\n"
+    "             unset, CUPS's client configuration decides\n"
     "  TERM       the terminal's type; unset, empty or dumb is refused, since\n"
     "             the screen needs a terminal that takes ANSI escape sequences\n"
     "  COLORTERM  truecolor or 24bit: the exact VGA colours; otherwise the 16\n"

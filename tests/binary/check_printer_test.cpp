@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -40,10 +43,18 @@ struct CheckRun {
   std::string output;
 };
 
-// Runs tavo --check-printer with the environment changed as given (and
-// TAVO_LPT1 set, or unset for nullopt); unprivileged runs it as an ordinary
-// user, which a test running as root is not.
-CheckRun RunCheck(const Environment& environment, const std::optional<std::string>& lpt1, bool unprivileged = false) {
+// Writes a line that says why the child could not run the program, with the
+// error's text, where the test reads the program's output.
+void SayWhyNot(const std::string& what) {
+  const std::string line = "cannot " + what + ": " + std::strerror(errno) + "\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// Runs tavo --check-printer (binary) with the environment changed as given
+// (and TAVO_LPT1 set, or unset for nullopt); unprivileged runs it as an
+// ordinary user, which a test running as root is not.
+CheckRun RunCheck(const Environment& environment, const std::optional<std::string>& lpt1, bool unprivileged = false,
+                  const std::string& binary = TAVO_BINARY) {
   int out[2];
   if (::pipe(out) != 0) return {};
   const pid_t child = ::fork();
@@ -60,9 +71,11 @@ CheckRun RunCheck(const Environment& environment, const std::optional<std::strin
     else ::unsetenv("TAVO_LPT1");
     if (unprivileged && ::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      SayWhyNot("become the user nobody (uid 65534)");
       ::_exit(126);
     }
-    ::execl(TAVO_BINARY, "tavo", "--check-printer", static_cast<char*>(nullptr));
+    ::execl(binary.c_str(), "tavo", "--check-printer", static_cast<char*>(nullptr));
+    SayWhyNot("run " + binary + (unprivileged ? " as an ordinary user" : ""));
     ::_exit(127);
   }
   ::close(out[1]);
@@ -232,13 +245,34 @@ TEST(CheckPrinterDevice, RegularFileIsNoCharacterDevice) {
   EXPECT_EQ(content, "kept");
 }
 
+// A copy of the program in a directory of its own that every user may enter:
+// the build tree may lie where an ordinary user cannot reach it (a clone in
+// root's home, mode 0700). Empty, with why in error, when it cannot be made.
+std::string CopyEveryoneCanRun(const TempDir& dir, std::string& error) {
+  const std::string copy = dir.path() + "/tavo";
+  std::error_code failure;
+  if (dir.path().empty() || ::chmod(dir.path().c_str(), 0755) != 0) {
+    error = "cannot make a directory under /tmp that every user may enter";
+  } else if (!std::filesystem::copy_file(TAVO_BINARY, copy, failure) || ::chmod(copy.c_str(), 0755) != 0) {
+    error = "cannot copy " + std::string(TAVO_BINARY) + " to " + copy + ": " + failure.message();
+  } else {
+    return copy;
+  }
+  return "";
+}
+
 // A character device the user may not write: a pseudo-terminal made read-only,
-// checked by an ordinary user (root may write anything).
+// checked by an ordinary user (root may write anything), who runs a copy of
+// the program that such a user can reach.
 TEST(CheckPrinterDevice, NoWritePermission) {
   pty::PtyDevice device;
   ASSERT_TRUE(device.ok());
   ASSERT_EQ(::chmod(device.path().c_str(), 0444), 0);
-  const CheckRun run = RunCheck({}, device.path(), true);
+  TempDir dir("tavo-check-user");
+  std::string error;
+  const std::string binary = CopyEveryoneCanRun(dir, error);
+  ASSERT_FALSE(binary.empty()) << error;
+  const CheckRun run = RunCheck({}, device.path(), true, binary);
   EXPECT_EQ(run.status, 1) << run.output;
   for (const char* line : {"  character device: yes\n", "  opens for writing: no (error 70, permission denied)\n",
                            "A report would not be printed now.\n"}) {

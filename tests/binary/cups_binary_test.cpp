@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -278,6 +279,22 @@ std::vector<std::string> OverLibcups(const std::string& replacement, const std::
   return command;
 }
 
+// What this machine lacks for a private mount namespace, as far as it can be
+// told, or empty: unshare makes every mount private below the root
+// directory, which it cannot do where / is no mount point (a chroot into a
+// plain directory), and mount points are read from /proc.
+std::string WhatPrivateMountsLack() {
+  std::ifstream mounts("/proc/self/mountinfo");
+  if (!mounts) return "there is no /proc/self/mountinfo: mount /proc (mount -t proc proc /proc)";
+  // Each line: id, parent id, device, root, mount point, ...
+  for (std::string id, parent, device, root, point; mounts >> id >> parent >> device >> root >> point;) {
+    if (point == "/") return "";
+    mounts.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return "the root directory is not a mount point (a chroot into a plain directory?), so its mounts cannot be "
+         "made private: bind-mount the chroot's directory onto itself (mount --bind DIR DIR) before entering it";
+}
+
 // Runs a command (its first word a full path) and gives whether it ended
 // with 0, and what it wrote.
 std::pair<bool, std::string> RunCommand(const std::vector<std::string>& command) {
@@ -314,7 +331,7 @@ TEST_P(CupsBinaryNoLibcups, PrintingOpensTheDialog) {
   const auto [replaced, why] = RunCommand(OverLibcups(replacement, library, "/usr/bin/true"));
   ASSERT_TRUE(replaced) << "cannot replace libcups in a private mount namespace (unshare -m, with -r for an "
                            "ordinary user): "
-                        << why;
+                        << why << WhatPrivateMountsLack();
 
   const std::vector<std::string> command = OverLibcups(replacement, library, TAVO_BINARY);
   SpawnOptions options = Options("cups:Ufficio");

@@ -1,12 +1,16 @@
 #!/bin/bash
 # Installs the built program the ways a user does, and packages it the way
 # Debian does, and checks what lands:
-#   install_test.sh prefix       BUILD VERSION SOURCE  cmake --install into a temporary prefix
+#   install_test.sh prefix       BUILD VERSION SOURCE  cmake --install --strip into a temporary prefix
 #   install_test.sh manual       BUILD VERSION SOURCE  the manual page, rendered with warnings on
-#   install_test.sh package      BUILD VERSION SOURCE  make deb in two copies of the source, in
-#                                                      two directories (BUILD/package-test)
+#   install_test.sh dist         BUILD VERSION SOURCE  make dist in a repository of the tracked
+#                                                      files: reproducible, whole (BUILD/dist-test)
+#   install_test.sh dist-build   BUILD VERSION SOURCE  the tarball unpacked in an empty directory
+#                                                      builds, and its unit tests pass
+#   install_test.sh package      BUILD VERSION SOURCE  make deb in two unpacked copies of the
+#                                                      tarball, in two directories (BUILD/package-test)
 #   install_test.sh reproducible BUILD VERSION SOURCE  the two packages are byte for byte the same
-#   install_test.sh lintian      BUILD VERSION SOURCE  lintian finds no error and no warning
+#   install_test.sh lintian      BUILD VERSION SOURCE  lintian finds no tag, at pedantic level
 #   install_test.sh deb          BUILD VERSION SOURCE  the package's fields, and its files as dpkg
 #                                                      installs them into a scratch root
 set -u
@@ -22,6 +26,13 @@ failures=0
 packages=$build/package-test
 first_copy=$packages/one/tavo
 second_copy=$packages/a-second-and-longer-path/to/the/tavo-source
+# The release tarball, made from a scratch repository; the package builds
+# and the build from the tarball unpack it.
+dists=$build/dist-test
+dist_repo=$dists/repo
+tarball=$dists/tavo-$version.tar.gz
+# The commit time of the scratch repository, which every file of the tarball carries.
+commit_time="2026-12-24 12:00:00"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -57,20 +68,45 @@ files_under() {
   (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
 }
 
+# The menu entry: a valid desktop file that starts the program in a terminal.
+check_desktop_entry() {
+  local entry=$1 line
+  [ -f "$entry" ] || { fail "no $entry"; return; }
+  for line in Type=Application Exec=tavo Terminal=true; do
+    grep -qx "$line" "$entry" || fail "$entry lacks $line"
+  done
+  local errors
+  errors=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate finds fault with $entry:"$'\n'"$errors"
+}
+
+# The README and NEWS as installed (gzipped or not): the source's own.
+check_installed_docs() {
+  local doc=$1 name suffix=$2 text
+  for name in README.md NEWS; do
+    text=$(if [ -n "$suffix" ]; then zcat "$doc/$name$suffix"; else cat "$doc/$name"; fi) ||
+      { fail "no $doc/$name$suffix"; continue; }
+    [ "$text" = "$(cat "$source/$name")" ] || fail "$doc/$name$suffix is not the source's $name"
+  done
+  grep -q "^Version $version " "$source/NEWS" || fail "NEWS has no section for version $version"
+}
+
 check_prefix() {
-  needs cmake || return
+  needs cmake readelf desktop-file-validate || return
   local prefix=$scratch/prefix
-  cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || {
+  cmake --install "$build" --prefix "$prefix" --strip >"$scratch/install.log" 2>&1 || {
     cat "$scratch/install.log" >&2
     fail "cmake --install failed"
     return
   }
-  local expected=$'bin/tavo\nshare/man/man1/tavo.1'
+  local expected=$'bin/tavo\nshare/applications/tavo.desktop\nshare/doc/tavo/NEWS\nshare/doc/tavo/README.md\nshare/man/man1/tavo.1'
   local actual
   actual=$(files_under "$prefix")
   [ "$actual" = "$expected" ] || fail "installed files:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
   [ -x "$prefix/bin/tavo" ] || fail "bin/tavo is not executable"
+  readelf -S "$prefix/bin/tavo" | grep -q '\.debug_info' && fail "cmake --install --strip left bin/tavo unstripped"
   expect_version "$prefix/bin/tavo"
+  check_desktop_entry "$prefix/share/applications/tavo.desktop"
+  check_installed_docs "$prefix/share/doc/tavo" ""
 }
 
 # Renders a page with every warning on: nothing may come out on stderr.
@@ -127,13 +163,80 @@ copy_source() {
   mkdir -p "$to" && tar -C "$source" "${excludes[@]}" -cf - . | tar -C "$to" -xf -
 }
 
-# make deb in a copy of the source; the package must land in the copy's build/.
 # A make above this test (make sanitize runs make test with BUILD and
-# CMAKE_FLAGS on its command line) exports its variables: none reach the copy.
+# CMAKE_FLAGS on its command line) exports its variables: none reach the
+# make run here.
+plain_make() {
+  env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS -u BUILD -u CMAKE_FLAGS -u DEB_FLAGS make "$@"
+}
+
+# The files a release holds: those git tracks here, or, where this is no
+# git checkout (the copy that make test-as-user tests), the whole copy.
+copy_release_files() {
+  local to=$1
+  if git -C "$source" rev-parse --show-prefix 2>/dev/null | grep -qx ''; then
+    mkdir -p "$to" &&
+      git -C "$source" ls-files -z | tar -C "$source" --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -C "$to" -xf -
+  else
+    copy_source "$to"
+  fi
+}
+
+# The files of a gzipped tarball, without its directories, sorted.
+tarball_files() { tar -tzf "$1" | grep -v '/$' | sort; }
+
+# make dist in a scratch repository that holds the release's files in one
+# commit; made twice, the second time with another umask and time zone.
+check_dist() {
+  needs git make gzip tar cmp || return
+  rm -rf "$dists" && mkdir -p "$dists"
+  copy_release_files "$dist_repo" || { fail "cannot copy the source to $dist_repo"; return; }
+  (
+    cd "$dist_repo" && git init -q && git add -A &&
+      GIT_AUTHOR_DATE="$commit_time +0000" GIT_COMMITTER_DATE="$commit_time +0000" \
+        git -c user.name="The TAVO developers" -c user.email=tavo@example.org -c commit.gpgsign=false commit -q -m "Release $version"
+  ) >"$dists/git.log" 2>&1 || { cat "$dists/git.log" >&2; fail "cannot commit the files in $dist_repo"; return; }
+  local made=$dist_repo/build/tavo-$version.tar.gz
+  (cd "$dist_repo" && plain_make dist) >"$dists/dist.log" 2>&1 && [ -f "$made" ] ||
+    { cat "$dists/dist.log" >&2; fail "make dist made no build/tavo-$version.tar.gz"; return; }
+  mv "$made" "$tarball"
+  (cd "$dist_repo" && umask 0002 && TZ=Pacific/Kiritimati plain_make dist) >>"$dists/dist.log" 2>&1
+  cmp -s "$tarball" "$made" || fail "make dist made two different tarballs from one commit"
+
+  local expected actual
+  expected=$(git -C "$dist_repo" ls-files | sed "s|^|tavo-$version/|" | sort)
+  actual=$(tarball_files "$tarball")
+  [ "$actual" = "$expected" ] || fail "the tarball's files are not the committed ones:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
+  local times
+  times=$(TZ=UTC tar --full-time -tvzf "$tarball" | awk '{print $4 " " $5}' | sort -u)
+  [ "$times" = "$commit_time" ] || fail "the tarball's files are not all of the commit's time: $times"
+  # gzip -n: no file name (flag bit 3) and no time in the header.
+  [ "$(od -An -tx1 -j3 -N5 "$tarball" | tr -d ' ')" = 0000000000 ] || fail "the gzip header keeps a name or a time"
+}
+
+# The tarball unpacked in an empty directory: the program and the unit
+# tests build, and the unit tests pass.
+check_dist_build() {
+  needs cmake tar || return
+  [ -f "$tarball" ] || { fail "no $tarball: Dist.tarball failed"; return; }
+  local unpacked=$scratch/unpacked tree=$scratch/unpacked/tavo-$version
+  mkdir "$unpacked" && tar -C "$unpacked" -xzf "$tarball" || { fail "cannot unpack $tarball"; return; }
+  {
+    cmake -S "$tree" -B "$tree/build" -G Ninja -DTAVO_TESTS=ON &&
+      cmake --build "$tree/build" -j 4 --target tavo tavo_unit_tests &&
+      (cd "$tree/build" && ctest -L unit -j 8 --output-on-failure)
+  } >"$scratch/dist-build.log" 2>&1 || {
+    tail -n 40 "$scratch/dist-build.log" >&2
+    fail "the unpacked tarball did not build and pass its unit tests"
+  }
+}
+
+# make deb in a copy of the release tarball; the package must land in the copy's build/.
 build_copy() {
   local copy=$1 log=$2
-  copy_source "$copy" || { fail "cannot copy the source to $copy"; return; }
-  (cd "$copy" && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS -u BUILD -u CMAKE_FLAGS make deb DEB_JOBS=4) >"$log" 2>&1 || {
+  [ -f "$tarball" ] || { fail "no $tarball: Dist.tarball failed"; return; }
+  mkdir -p "$copy" && tar -C "$copy" --strip-components=1 -xzf "$tarball" || { fail "cannot unpack $tarball in $copy"; return; }
+  (cd "$copy" && plain_make deb DEB_JOBS=4) >"$log" 2>&1 || {
     tail -n 40 "$log" >&2
     fail "make deb failed in $copy (log: $log)"
     return
@@ -144,7 +247,8 @@ build_copy() {
 deb_name() { echo "tavo_${version}_$(dpkg --print-architecture).deb"; }
 
 # Two builds of the same source in two directories, the second also with
-# another umask and time zone; each from a fresh copy.
+# another umask and time zone, and without the unit tests (nocheck), which
+# must not change the package; each from a fresh copy.
 check_package() {
   needs make dpkg dpkg-buildpackage dpkg-checkbuilddeps dh || return
   rm -rf "$packages"
@@ -152,7 +256,7 @@ check_package() {
   build_copy "$first_copy" "$packages/one.log"
   (
     umask 0002
-    export TZ=Pacific/Kiritimati
+    export TZ=Pacific/Kiritimati DEB_BUILD_OPTIONS=nocheck
     build_copy "$second_copy" "$packages/two.log"
     [ "$failures" = 0 ]
   ) || failures=$((failures + 1))
@@ -178,16 +282,16 @@ check_reproducible() {
   dpkg-deb -x "$one" "$scratch/one" && dpkg-deb -x "$two" "$scratch/two" && diff -r "$scratch/one" "$scratch/two" >&2
 }
 
-# Every error and warning fails, pedantic notes and information do not.
+# Every tag fails, at pedantic level too.
 check_lintian() {
   needs lintian || return
   local deb report
   built_package "$first_copy" || return
-  report=$(lintian --fail-on error,warning --no-cfg "$deb" 2>&1)
+  report=$(lintian --pedantic --fail-on error,warning,info,pedantic --no-cfg "$deb" 2>&1)
   local status=$?
   echo "$report"
   [ "$status" = 0 ] || fail "lintian ended with $status"
-  grep -q '^[EW]: ' <<<"$report" && fail "lintian reports errors or warnings"
+  grep -q '^[EWIP]: ' <<<"$report" && fail "lintian reports a tag, at pedantic level"
 }
 
 # The packages that hold the libraries the binary names itself (its NEEDED
@@ -220,7 +324,7 @@ check_hardening() {
 }
 
 check_deb() {
-  needs dpkg dpkg-deb objdump readelf ldconfig start-stop-daemon groff || return
+  needs dpkg dpkg-deb objdump readelf ldconfig start-stop-daemon groff desktop-file-validate || return
   local deb arch
   built_package "$first_copy" || return
   arch=$(dpkg --print-architecture)
@@ -248,7 +352,7 @@ check_deb() {
   : >"$root/var/lib/dpkg/status"
   dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless --log=/dev/null \
       -i "$deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -i failed"; return; }
-  local expected=$'usr/bin/tavo\nusr/share/doc/tavo/changelog.gz\nusr/share/doc/tavo/copyright\nusr/share/man/man1/tavo.1.gz'
+  local expected=$'usr/bin/tavo\nusr/share/applications/tavo.desktop\nusr/share/doc/tavo/NEWS.gz\nusr/share/doc/tavo/README.md.gz\nusr/share/doc/tavo/changelog.gz\nusr/share/doc/tavo/copyright\nusr/share/man/man1/tavo.1.gz'
   local actual
   actual=$(files_under "$root/usr")
   actual=$(sed 's|^|usr/|' <<<"$actual")
@@ -259,6 +363,13 @@ check_deb() {
   zcat "$root/usr/share/man/man1/tavo.1.gz" >"$scratch/tavo.1"
   render_cleanly "$scratch/tavo.1"
   grep -q '^License: Expat' "$root/usr/share/doc/tavo/copyright" || fail "the copyright file names no Expat (MIT) licence"
+  # Whose the code is, and whose the program's texts and design are.
+  local whose
+  for whose in "The TAVO developers" "Quarvenzio Sandorio's"; do
+    tr -s ' \n' '  ' <"$root/usr/share/doc/tavo/copyright" | grep -qF "$whose" || fail "the copyright file does not name $whose"
+  done
+  check_desktop_entry "$root/usr/share/applications/tavo.desktop"
+  check_installed_docs "$root/usr/share/doc/tavo" .gz
 
   # The libraries the binary links come from the shared-library scan; the
   # CUPS library is named too, since the program may load it itself.
@@ -273,6 +384,8 @@ check_deb() {
 
 case $check in
   prefix) check_prefix ;;
+  dist) check_dist ;;
+  dist-build) check_dist_build ;;
   manual) check_manual ;;
   package) check_package ;;
   reproducible) check_reproducible ;;

@@ -113,9 +113,27 @@ TEST(OptionTexts, UsageFitsEightyColumnsAndNamesWhatItMust) {
     for (const char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "not plain ASCII: " << line;
   }
   EXPECT_EQ(usage.rfind("Usage: tavo [-h | --help | -V | --version | --check-printer]\n", 0), 0u);
-  for (const char* word : {"-h, --help", "-V, --version", "--check-printer", "Esc", "Ctrl+PrtSc", "Pause", "TAVO_LPT1",
-                           "cups:NAME", "cups:", "/dev/lp0", "\"Periferica non disponibile\"", "COLORTERM", "truecolor",
-                           "24bit", "62", "130", "255", "R6000", "R6002"}) {
+  for (const char* word : {"-h, --help",
+                           "-V, --version",
+                           "--check-printer",
+                           "Esc",
+                           "Ctrl+PrtSc",
+                           "Pause",
+                           "TAVO_LPT1",
+                           "cups:NAME",
+                           "cups:",
+                           "/dev/lp0",
+                           "\"Periferica non disponibile\"",
+                           "COLORTERM",
+                           "truecolor",
+                           "24bit",
+                           "CUPS_SERVER",
+                           "ESCDELAY",
+                           "62",
+                           "130",
+                           "255",
+                           "R6000",
+                           "R6002"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

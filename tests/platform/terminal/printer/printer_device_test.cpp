@@ -493,8 +493,9 @@ std::string MakeFifoWithReader(const std::string& path, int& reader_fd) {
 
 std::string MakePathThroughFile(const std::string& path, int& reader_fd) { return MakeFile(path, reader_fd) + "/lp0"; }
 
+// Empty when the link cannot be made.
 std::string MakeLinkLoop(const std::string& path, int&) {
-  symlink(path.c_str(), path.c_str());
+  if (symlink(path.c_str(), path.c_str()) != 0) return "";
   return path;
 }
 
@@ -517,6 +518,7 @@ TEST_F(PrinterDeviceNotADeviceTest, GivesUnavailableAndTouchesNothing) {
   for (const TargetCase& c : kTargetCases) {
     SCOPED_TRACE(c.name);
     const std::string path = c.make(In(c.name), reader_);
+    ASSERT_FALSE(path.empty()) << "cannot make the " << c.name << " case";
     const auto before = Snapshot();
     PrinterDevice device(path);
     HangGuard guard([&path] { close(open(path.c_str(), O_RDONLY | O_NONBLOCK)); });
