@@ -30,13 +30,25 @@ inline constexpr const char* kCupsSoname = "libcups.so.2";
   X(cupsServer)                \
   X(cupsSetPasswordCB2)        \
   X(cupsStartDestDocument)     \
+  X(cupsUser)                  \
   X(cupsWriteRequestData)      \
   X(httpClose)                 \
   X(httpConnect2)              \
   X(httpError)                 \
   X(httpSetTimeout)            \
+  X(ippAddBoolean)             \
+  X(ippAddInteger)             \
+  X(ippAddString)              \
+  X(ippAddStrings)             \
   X(ippDelete)                 \
+  X(ippFindAttribute)          \
+  X(ippFirstAttribute)         \
+  X(ippGetGroupTag)            \
+  X(ippGetInteger)             \
+  X(ippGetName)                \
+  X(ippGetString)              \
   X(ippNewRequest)             \
+  X(ippNextAttribute)          \
   X(ippPort)
 
 // The functions, each under its libcups name and of its declared type.

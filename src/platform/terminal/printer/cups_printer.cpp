@@ -182,6 +182,8 @@ Error CupsPrinter::Connect() {
   if (cups_ == nullptr) return CupsErrorFor({CupsStage::Library});
   http_ = cups_->httpConnect2(cups_->cupsServer(), cups_->ippPort(), nullptr, AF_UNSPEC, cups_->cupsEncryption(), 1,
                               deadline_ms_, nullptr);
+  // Refused at once (nobody listens, no socket) and not given up at the deadline.
+  not_running_ = http_ == nullptr && !DeadlinePassed();
   if (http_ == nullptr) return CupsErrorFor({CupsStage::Connect, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, errno});
   cups_->httpSetTimeout(http_, kCupsWaitCheckSeconds, &CupsPrinter::KeepWaiting, this);
   return Error::kNone;
@@ -224,7 +226,30 @@ Error CupsPrinter::BeginJob() {
   return Error::kNone;
 }
 
-std::string CupsPrinter::Server() const { return cups_ != nullptr ? cups_->cupsServer() : ""; }
+std::string CupsPrinter::Server() const {
+  if (cups_ == nullptr) return "";
+  std::string server = cups_->cupsServer();
+  // A socket's path has no port; a host is shown with the one asked.
+  if (!server.starts_with('/')) server += ":" + std::to_string(cups_->ippPort());
+  return server;
+}
+
+std::string CupsPrinter::StateMessage() {
+  const char* uri = DestinationAttribute("printer-uri-supported");
+  if (uri == nullptr || http_ == nullptr) return "";
+  StartDeadline();
+  const PipeSignalHeld held;
+  ipp_t* request = cups_->ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  cups_->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups_->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                      "printer-state-message");
+  ipp_t* response = cups_->cupsDoRequest(http_, request, "/");
+  const char* text =
+      cups_->ippGetString(cups_->ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT), 0, nullptr);
+  std::string message = text != nullptr ? text : "";
+  cups_->ippDelete(response);
+  return message;
+}
 
 std::string CupsPrinter::DestinationName() const {
   if (dest_ == nullptr) return "";

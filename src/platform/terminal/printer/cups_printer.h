@@ -79,11 +79,16 @@ class CupsPrinter final : public LptDevice {
   int last_job_id() const { return job_id_; }
 
   // For the printer check, with no job: the scheduler that libcups asks
-  // ("" without libcups); once Open() found the destination, its name (with
-  // the instance) and an attribute that the scheduler gave with it (nullptr
-  // when not given); whether it takes jobs now, as a job's beginning checks;
+  // ("" without libcups), a host with its port; whether the last Open()
+  // found nothing there to connect to (a refused connection, no socket),
+  // rather than a scheduler that does not answer; once Open() found the
+  // destination, its name (with the instance), an attribute that the
+  // scheduler gave with it (nullptr when not given) and its state message
+  // ("" for none); whether it takes jobs now, as a job's beginning checks;
   // and every destination the scheduler has, on a connection of its own.
   std::string Server() const;
+  bool SchedulerNotRunning() const { return not_running_; }
+  std::string StateMessage();
   std::string DestinationName() const;
   const char* DestinationAttribute(const char* name) const;
   bool TakesJobs() const;
@@ -114,6 +119,7 @@ class CupsPrinter final : public LptDevice {
   cups_dest_t* dest_ = nullptr;
   cups_dinfo_t* info_ = nullptr;
   int job_id_ = 0;
+  bool not_running_ = false;  // the last connection was refused before its deadline
   PrintJobs jobs_;
 };
 
