@@ -292,6 +292,11 @@ Error TerminalPlatform::PrinterOpen() {
     OpenedPrinter opened = OpenPrinter(ChoosePrinter(std::getenv("TAVO_LPT1")), kPrinterDeadlineMs, &ProgramEnding);
     printer_ = std::move(opened.device);
     error = opened.error;
+    // The device kept is kept for the run: the forced end may ask it.
+    if (printer_) {
+      const LptDevice::ForcedClose forced = printer_->ForcedCloseFds();
+      terminal::SetForcedClose(forced.request_fd, forced.done_fd);
+    }
   }
   // An opening given up for an ending is no failure to report.
   EndIfEnding();

@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <utility>
 
 #include "pc/cp437.h"
@@ -23,6 +25,9 @@ constexpr double kCupsWaitCheckSeconds = 0.05;
 
 // The printer-state value of a stopped destination (IPP printer-state enum).
 constexpr const char* kPrinterStateStopped = "5";
+// Of the close at an ending, what handing a whole job over may take: the
+// rest is left for cancelling it should the scheduler not take it.
+constexpr int kEndingHandOverMs = kEndingCloseMs / 2;
 
 struct StatusRow {
   ipp_status_t status;
@@ -131,7 +136,10 @@ CupsPrinter::CupsPrinter(std::string destination, std::string instance, int dead
       destination_(std::move(destination)),
       instance_(std::move(instance)),
       deadline_ms_(deadline_ms) {
-  if (cups_ != nullptr) cups_->cupsSetPasswordCB2(&NoPassword, nullptr);
+  if (cups_ == nullptr) return;
+  cups_->cupsSetPasswordCB2(&NoPassword, nullptr);
+  // The program's own printer (the one an ending may end) has a helper for the forced end.
+  if (ending != nullptr) helper_ = std::make_unique<EndingHelper>(*cups_, unsettled_);
 }
 
 CupsPrinter::~CupsPrinter() { Close(); }
@@ -156,10 +164,23 @@ Error CupsPrinter::Write(uint8_t byte) {
 
 void CupsPrinter::CloseAtEnding(bool whole) {
   closing_at_ending_ = true;
-  deadline_ms_ = std::min(deadline_ms_, kEndingCloseMs);
-  StartDeadline();
-  if (jobs_.open() && !whole) CancelOpenJob();
-  Close();
+  const int64_t end_ms = MonotonicMs() + kEndingCloseMs;
+  if (jobs_.open() && whole) {
+    deadline_ms_ = std::min(deadline_ms_, kEndingHandOverMs);
+    StartDeadline();
+    EndJob();
+  }
+  // A job cut short loses its document with the connection.
+  jobs_.Ended();
+  Disconnect();
+  if (cups_ == nullptr) return;
+  const PipeSignalHeld held;
+  SettleJob(*cups_, unsettled_, end_ms);
+}
+
+LptDevice::ForcedClose CupsPrinter::ForcedCloseFds() const {
+  if (!helper_ || !helper_->running()) return {};
+  return {helper_->request_fd(), helper_->done_fd()};
 }
 
 void CupsPrinter::Close() {
@@ -293,14 +314,20 @@ Error CupsPrinter::CreateJob() {
   if (info_ == nullptr) return Fail(CupsStage::Job);
   // The user's own options for the destination (lpoptions) go with the job, as lp sends them.
   int job_id = 0;
+  // From here until the job is handed over or cancelled an ending settles it,
+  // even when the answer to Create-Job is lost.
+  unsettled_.Asked(std::time(nullptr));
   if (cups_->cupsCreateDestJob(http_, dest_, info_, &job_id, kCupsJobName, dest_->num_options, dest_->options) >
       IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED) {
+    // A refusal the scheduler answered made no job.
+    if (SchedulerAnswered()) unsettled_.Settled();
     return Fail(CupsStage::Job);
   }
   job_id_ = job_id;
+  unsettled_.id = job_id;
   if (cups_->cupsStartDestDocument(http_, dest_, info_, job_id_, kCupsJobName, CUPS_FORMAT_TEXT, 0, nullptr, 1) !=
       HTTP_STATUS_CONTINUE) {
-    return Fail(CupsStage::Job, job_id_);
+    return Fail(CupsStage::Job);
   }
   return Error::kNone;
 }
@@ -315,42 +342,43 @@ Error CupsPrinter::Send(uint8_t byte) {
   return Error::kNone;
 }
 
-// Hands the job over. Whatever CUPS says of it from here on is CUPS's to report.
+// Hands the job over. Whatever CUPS says of it from here on is CUPS's to
+// report; a job the scheduler did not take is cancelled.
 void CupsPrinter::EndJob() {
   StartDeadline();
   {
     const PipeSignalHeld held;
-    cups_->cupsFinishDestDocument(http_, dest_, info_);
+    if (cups_->cupsFinishDestDocument(http_, dest_, info_) <= IPP_STATUS_OK_EVENTS_COMPLETE) unsettled_.Settled();
   }
   jobs_.Ended();
   Disconnect();
+  SettleWhileAnswered();
 }
 
-// The connection is in the middle of the job's document: it goes, which
-// drops the document, and the job is cancelled on a new one, within the
-// deadline that the close at an ending set.
-void CupsPrinter::CancelOpenJob() {
-  cups_->httpClose(http_);
-  http_ = nullptr;
-  if (Connect() == Error::kNone) {
-    const PipeSignalHeld held;
-    cups_->cupsCancelDestJob(http_, dest_, job_id_);
-  }
-  jobs_.Ended();
-  Disconnect();
+// Whether the last request was answered by the scheduler, refusal or not,
+// rather than lost with the connection or given up.
+bool CupsPrinter::SchedulerAnswered() const {
+  const ipp_status_t status = cups_->cupsLastError();
+  return status != IPP_STATUS_ERROR_INTERNAL && status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+}
+
+// Cancels a job left unsettled, on a connection of its own, unless the
+// scheduler stopped answering (the deadline passed) or an ending came,
+// which settles it within its own time.
+void CupsPrinter::SettleWhileAnswered() {
+  if (!unsettled_.pending() || DeadlinePassed() || Ending()) return;
+  const PipeSignalHeld held;
+  SettleJob(*cups_, unsettled_, deadline_at_ms_);
 }
 
 // Gives up the job being written, or the one created without its document
 // (which would wait for ever), and the connection: the next byte starts afresh.
-Error CupsPrinter::Fail(CupsStage stage, int created_job_id) {
+Error CupsPrinter::Fail(CupsStage stage) {
   const CupsFailure failure{DeadlinePassed() ? CupsStage::Deadline : stage, cups_->cupsLastError(),
                             http_ != nullptr ? cups_->httpError(http_) : errno};
-  if (created_job_id != 0 && failure.stage != CupsStage::Deadline) {
-    const PipeSignalHeld held;
-    cups_->cupsCancelDestJob(http_, dest_, created_job_id);
-  }
   jobs_.Ended();
   Disconnect();
+  SettleWhileAnswered();
   return CupsErrorFor(failure);
 }
 

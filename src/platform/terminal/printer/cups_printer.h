@@ -9,10 +9,12 @@
 #include <cups/cups.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/print_jobs.h"
+#include "platform/terminal/printer/cups_ending.h"
 #include "platform/terminal/printer/cups_library.h"
 #include "platform/terminal/printer/lpt_device.h"
 #include "platform/terminal/printer/printer_device.h"
@@ -68,9 +70,14 @@ class CupsPrinter final : public LptDevice {
   Error Write(uint8_t byte) override;
   // Ends the open job, if any.
   void Close() override;
-  // Within kEndingCloseMs: ends the open job when it is whole, and otherwise
-  // cancels it, so that the scheduler does not keep it waiting for the rest.
+  // Within kEndingCloseMs: hands the open job over when it is whole, and
+  // otherwise, or when the scheduler does not take it, cancels it, so that
+  // the scheduler does not keep it waiting for the rest; a job whose
+  // Create-Job went unanswered is found among the user's and cancelled.
   void CloseAtEnding(bool whole) override;
+  // The program's own printer (made with an ending check) settles its job
+  // at the forced end on a thread of its own.
+  ForcedClose ForcedCloseFds() const override;
   int AttendInMs() const override;
   // Ends the open job once it has been idle long enough.
   void Attend() override;
@@ -102,8 +109,9 @@ class CupsPrinter final : public LptDevice {
   Error CreateJob();
   Error Send(uint8_t byte);
   void EndJob();
-  void CancelOpenJob();
-  Error Fail(CupsStage stage, int created_job_id = 0);
+  bool SchedulerAnswered() const;
+  void SettleWhileAnswered();
+  Error Fail(CupsStage stage);
   void Disconnect();
   void StartDeadline();
   bool DeadlinePassed() const;
@@ -121,6 +129,8 @@ class CupsPrinter final : public LptDevice {
   int job_id_ = 0;
   bool not_running_ = false;  // the last connection was refused before its deadline
   PrintJobs jobs_;
+  UnsettledJob unsettled_;
+  std::unique_ptr<EndingHelper> helper_;  // destroyed first: its thread reads unsettled_
 };
 
 }  // namespace tavo
