@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -426,6 +427,38 @@ TEST_P(CupsBinaryStalledJob, AnEndingCancelsTheJobLeftHalfMade) {
   const auto jobs = cupsd.Jobs();
   ASSERT_EQ(jobs.size(), 1u) << JobStates();
   EXPECT_EQ(jobs.front().state, cups_test::kJobCanceled) << JobStates();
+}
+
+// Everything an ending waits for stalls at once: the scheduler made the job
+// and then stopped answering anyone, the terminal takes no output, and the
+// kitty keyboard flags are pushed, so that the leave bytes and the pop both
+// find it full. The ending still comes within the bound, with the modes back.
+TEST_F(CupsBinary, AnEndingWithEverythingStalledComesWithinTheBound) {
+  cups_test::IppProxy proxy(cupsd.socket(), cupsd.directory() + "/proxy.sock",
+                            cups_test::IppProxy::Fault::LoseCreateJobAnswer);
+  ASSERT_TRUE(proxy.Start());
+  SpawnOptions options = Options("cups:Ufficio");
+  options.environment.emplace_back("CUPS_SERVER", proxy.socket());
+  options.answers = SpawnOptions::Answers::KittyKeyboard;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardFlags() != 0; })) << s.KeyboardModeLog();
+  ASSERT_NO_FATAL_FAILURE(Print(s, "1500", "2"));
+  ASSERT_TRUE(s.WaitFor([&] { return proxy.Faulted() && !cupsd.Jobs().empty(); })) << s.ScreenDump();
+  cupsd.Freeze();
+  ::tcflow(s.slave_fd(), TCOOFF);
+  const auto sent = tavo::MonotonicClock::now();
+  s.Signal(SIGTERM);
+  const bool ended = EndsWithoutReading(s.pid(), kEndingBound);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(tavo::MonotonicClock::now() - sent);
+  ::tcflow(s.slave_fd(), TCOON);
+  cupsd.Thaw();
+  EXPECT_TRUE(ended) << "still running after " << took.count() << " ms";
+  RecordProperty("ending_ms", static_cast<int>(took.count()));
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->signal, SIGTERM) << pty::Describe(*status);
+  EXPECT_TRUE(pty::SameModes(s.ModesNow(), s.ModesBefore())) << "the terminal's modes are back";
 }
 
 INSTANTIATE_TEST_SUITE_P(

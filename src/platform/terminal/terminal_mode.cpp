@@ -36,9 +36,9 @@ constexpr int kLeaveWaitMs = 20;
 // hand-back gives the leave bytes and the keyboard mode's pop kHandBackMs
 // between them. What is left is for the exit itself.
 constexpr int kEndingBudgetMs = 1000;
-constexpr long kEndingGraceMs = 600;
+constexpr long kEndingGraceMs = 500;
 constexpr int kHandBackMs = kLeaveWaits * kLeaveWaitMs;
-constexpr int kExitMarginMs = 100;
+constexpr int kExitMarginMs = 250;
 static_assert(kEndingGraceMs + kForcedCloseMs + kHandBackMs + kExitMarginMs <= kEndingBudgetMs,
               "an ending's shares fit in its budget");
 

@@ -22,7 +22,7 @@
 namespace tavo {
 
 // How long the close at an ending waits for the scheduler, in all.
-inline constexpr int kEndingCloseMs = 400;
+inline constexpr int kEndingCloseMs = 300;
 
 // The name of every job, and of its one document.
 inline constexpr const char* kCupsJobName = "TAVO";

@@ -10,7 +10,7 @@ namespace tavo {
 
 // How long the forced end of the program waits for a device's thread to
 // settle what the device left open (LptDevice::ForcedCloseFds).
-inline constexpr int kForcedCloseMs = 200;
+inline constexpr int kForcedCloseMs = 150;
 
 // Whether the program is ending; nullptr stands for never.
 using EndingCheck = bool (*)();
