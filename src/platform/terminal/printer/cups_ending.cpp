@@ -17,10 +17,7 @@
 namespace tavo {
 namespace {
 
-// How often libcups asks, while it waits, whether the deadline has come:
-// also how far a wait may overrun it.
-constexpr int kWaitCheckMs = 50;
-constexpr double kWaitCheckSeconds = kWaitCheckMs / 1000.0;
+constexpr double kWaitCheckSeconds = kCupsWaitCheckMs / 1000.0;
 // A scheduler on another machine may count time-at-creation by a clock a
 // little behind ours.
 constexpr int64_t kClockSlackS = 2;
@@ -152,7 +149,8 @@ bool SettleJob(const CupsLibrary& cups, UnsettledJob& job, int64_t deadline_at_m
   return settled;
 }
 
-EndingHelper::EndingHelper(const CupsLibrary& cups, UnsettledJob& job) : cups_(cups), job_(job) {
+EndingHelper::EndingHelper(const CupsLibrary& cups, UnsettledJob& job, int settle_ms)
+    : cups_(cups), job_(job), settle_ms_(settle_ms) {
   if (::pipe2(request_, O_CLOEXEC) != 0 || ::pipe2(done_, O_CLOEXEC | O_NONBLOCK) != 0) return;
   // Every signal stays with the main thread, whose calls they interrupt.
   sigset_t all, before;
@@ -174,7 +172,7 @@ EndingHelper::~EndingHelper() {
 void EndingHelper::Run() {
   char byte = 0;
   while (::read(request_[0], &byte, 1) == 1) {
-    SettleJob(cups_, job_, MonotonicMs() + kForcedCloseMs - kWaitCheckMs);
+    SettleJob(cups_, job_, MonotonicMs() + settle_ms_);
     [[maybe_unused]] const ssize_t written = ::write(done_[1], &byte, 1);
   }
 }

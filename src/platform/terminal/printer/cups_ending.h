@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/terminal/printer/cups_library.h"
+#include "platform/terminal/printer/lpt_device.h"
 
 namespace tavo {
 
@@ -48,13 +49,21 @@ int OwnJobAmong(std::span<const ListedJob> jobs, const char* user, int64_t asked
 // settle. Safe on any thread; libcups keeps its errors per thread.
 bool SettleJob(const CupsLibrary& cups, UnsettledJob& job, int64_t deadline_at_ms);
 
+// How often libcups asks, while it waits for the scheduler, whether the
+// deadline has come: also how far a wait may overrun it.
+inline constexpr int kCupsWaitCheckMs = 50;
+// What the forced end leaves EndingHelper to settle the job in.
+inline constexpr int kHelperSettleMs = kForcedCloseMs - kCupsWaitCheckMs;
+
 // A thread, with every signal blocked, that settles the job when the forced
 // end asks: it writes a byte to request_fd(), and done_fd() turns readable
 // once the job is settled or kForcedCloseMs (lpt_device.h) have passed. Both are plain
 // pipes, which a signal handler may write and poll.
 class EndingHelper {
  public:
-  EndingHelper(const CupsLibrary& cups, UnsettledJob& job);
+  // settle_ms: how long each request may take, by default what the forced
+  // end waits for less the overrun of a wait in libcups.
+  EndingHelper(const CupsLibrary& cups, UnsettledJob& job, int settle_ms = kHelperSettleMs);
   ~EndingHelper();
   EndingHelper(const EndingHelper&) = delete;
   EndingHelper& operator=(const EndingHelper&) = delete;
@@ -68,6 +77,7 @@ class EndingHelper {
 
   const CupsLibrary& cups_;
   UnsettledJob& job_;
+  int settle_ms_;
   int request_[2] = {-1, -1};
   int done_[2] = {-1, -1};
   std::thread thread_;

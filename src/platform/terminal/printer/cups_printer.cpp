@@ -21,7 +21,7 @@ namespace {
 // How often libcups asks, while it waits for the scheduler, whether to go on:
 // also how long an ending may wait for a stalled scheduler, and how far the
 // close at an ending may overrun its time.
-constexpr double kCupsWaitCheckSeconds = 0.05;
+constexpr double kCupsWaitCheckSeconds = kCupsWaitCheckMs / 1000.0;
 
 // The printer-state value of a stopped destination (IPP printer-state enum).
 constexpr const char* kPrinterStateStopped = "5";
