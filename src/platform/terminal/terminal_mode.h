@@ -53,9 +53,9 @@ FencedAnswer TakeFencedAnswer();
 // noted (PendingEnding), so that the program closes down as on every other
 // ending, and are forced from a handler, with the printer's job settled by
 // its own thread (SetForcedClose) and the terminal restored, should the main
-// loop not get there within 0.5 s, so that every ending is over within 1 s; stop and continue leave and
-// re-enter raw mode; a resize or a continue is reported through
-// TakeRepaintRequest.
+// loop not get there within 0.5 s, so that every ending is over within 1 s;
+// stop and continue leave and re-enter raw mode; a resize or a continue is
+// reported through TakeRepaintRequest.
 void InstallSignalHandlers();
 // Whether a resize or a continue asked for a full repaint since the last call.
 bool TakeRepaintRequest();
