@@ -15,7 +15,6 @@ inline constexpr const char* kCupsSoname = "libcups.so.2";
 // Every libcups function that CUPS printing (and the printer check) calls,
 // one row each.
 #define TAVO_CUPS_FUNCTIONS(X) \
-  X(cupsCancelDestJob)         \
   X(cupsCopyDestInfo)          \
   X(cupsCreateDestJob)         \
   X(cupsDoRequest)             \
@@ -37,7 +36,6 @@ inline constexpr const char* kCupsSoname = "libcups.so.2";
   X(httpError)                 \
   X(httpSetTimeout)            \
   X(ippAddBoolean)             \
-  X(ippAddInteger)             \
   X(ippAddString)              \
   X(ippAddStrings)             \
   X(ippDelete)                 \

@@ -26,8 +26,9 @@ constexpr double kCupsWaitCheckSeconds = kCupsWaitCheckMs / 1000.0;
 // The printer-state value of a stopped destination (IPP printer-state enum).
 constexpr const char* kPrinterStateStopped = "5";
 // Of the close at an ending, what handing a whole job over may take: the
-// rest is left for cancelling it should the scheduler not take it.
-constexpr int kEndingHandOverMs = kEndingCloseMs / 2;
+// rest is left for cancelling it (a connection and one request) should the
+// scheduler not take it.
+constexpr int kEndingHandOverMs = kEndingCloseMs * 2 / 3;
 
 struct StatusRow {
   ipp_status_t status;
@@ -312,11 +313,11 @@ Error CupsPrinter::CreateJob() {
   const PipeSignalHeld held;
   info_ = cups_->cupsCopyDestInfo(http_, dest_);
   if (info_ == nullptr) return Fail(CupsStage::Job);
-  // The user's own options for the destination (lpoptions) go with the job, as lp sends them.
-  int job_id = 0;
   // From here until the job is handed over or cancelled an ending settles it,
   // even when the answer to Create-Job is lost.
   unsettled_.Asked(std::time(nullptr));
+  // The user's own options for the destination (lpoptions) go with the job, as lp sends them.
+  int job_id = 0;
   if (cups_->cupsCreateDestJob(http_, dest_, info_, &job_id, kCupsJobName, dest_->num_options, dest_->options) >
       IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED) {
     // A refusal the scheduler answered made no job.
