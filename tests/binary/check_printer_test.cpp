@@ -117,8 +117,9 @@ struct CupsCase {
   int status;
   std::vector<std::string> lines;  // each stands in the report
   // How CUPS_SERVER names the scheduler: its socket, a loopback port it
-  // listens on, or a loopback port where nothing listens.
-  enum Server { Socket, Port, RefusingPort } server = Socket;
+  // listens on, a loopback port where nothing listens, or a socket that is
+  // not there.
+  enum Server { Socket, Port, RefusingPort, MissingSocket } server = Socket;
 };
 std::string Name(const CupsCase& c) { return c.name; }
 void PrintTo(const CupsCase& c, std::ostream* out) { *out << Name(c); }
@@ -128,14 +129,21 @@ class CheckPrinterCups : public testing::TestWithParam<CupsCase> {
   void SetUp() override {
     if (GetParam().server == CupsCase::Port) port = cupsd.ListenOnLoopback();
     if (GetParam().server == CupsCase::RefusingPort) port = cups_test::FreeLoopbackPort();
-    ASSERT_TRUE(GetParam().server == CupsCase::Socket || port != 0) << "no free loopback port";
+    const bool on_port = GetParam().server == CupsCase::Port || GetParam().server == CupsCase::RefusingPort;
+    ASSERT_TRUE(!on_port || port != 0) << "no free loopback port";
     ASSERT_TRUE(cupsd.Start()) << cupsd.error();
     ASSERT_TRUE(cupsd.AddQueue("Ufficio")) << cupsd.error();
     ASSERT_TRUE(cupsd.AddQueue("Casa")) << cupsd.error();
   }
   // What CUPS_SERVER holds, as the check shows it.
   std::string Server() const {
-    return GetParam().server == CupsCase::Socket ? cupsd.socket() : "127.0.0.1:" + std::to_string(port);
+    switch (GetParam().server) {
+      case CupsCase::Socket: return cupsd.socket();
+      case CupsCase::MissingSocket: return cupsd.directory() + "/none.sock";
+      case CupsCase::Port:
+      case CupsCase::RefusingPort: break;
+    }
+    return "127.0.0.1:" + std::to_string(port);
   }
   Environment CheckEnvironment() const {
     Environment environment = cupsd.Environment();
@@ -229,6 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {"  Scheduler is not running", "A report would not be printed now.\n"},
                  CupsCase::RefusingPort},
+        CupsCase{"NoSocket",
+                 CupsCase::Ready,
+                 "cups:Ufficio",
+                 1,
+                 {"  Scheduler is not running", "A report would not be printed now.\n"},
+                 CupsCase::MissingSocket},
         // Unset: the default destination, else the first parallel port, which this machine lacks.
         CupsCase{"UnsetWithoutScheduler",
                  CupsCase::StopScheduler,

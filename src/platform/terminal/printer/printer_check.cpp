@@ -59,7 +59,6 @@ constexpr auto kFileKinds = std::to_array<KindRow>({
     {S_IFDIR, "a directory"},
     {S_IFSOCK, "a socket"},
     {S_IFBLK, "a block device"},
-    {S_IFLNK, "a symbolic link"},
 });
 
 // The IPP printer-state values.
@@ -156,7 +155,9 @@ void TellHowToResume(CupsPrinter& cups, const char* state, const char* accepting
   const std::string message = cups.StateMessage();
   report.Line("state message: " + (message.empty() ? std::string("none") : Shown(message)), 2);
   const std::string name = Shown(cups.DestinationName().substr(0, cups.DestinationName().find('/')));
-  if (state != nullptr && std::strcmp(state, "5") == 0) report.Line("it prints again after: cupsenable " + name, 2);
+  if (state != nullptr && TextOf(kPrinterStates, state, "") == "stopped") {
+    report.Line("it prints again after: cupsenable " + name, 2);
+  }
   if (accepting != nullptr && std::strcmp(accepting, "false") == 0) {
     report.Line("it takes jobs again after: cupsaccept " + name, 2);
   }
