@@ -99,13 +99,14 @@ void IppProxy::Run() {
     }
     if (::poll(fds.data(), fds.size(), -1) < 0) continue;
     if (fds[0].revents != 0) return;
-    if (fds[1].revents != 0) Accept();
+    const std::size_t polled = links_.size();
+    if (fds[1].revents != 0) Accept();  // after the links polled, which are read now
     std::vector<Link> kept;
     for (std::size_t i = 0; i < links_.size(); ++i) {
       Link& link = links_[i];
       bool open = true;
-      if (fds[2 + 2 * i].revents != 0) open = FromClient(link);
-      if (open && fds[3 + 2 * i].revents != 0) open = FromServer(link);
+      if (i < polled && fds[2 + 2 * i].revents != 0) open = FromClient(link);
+      if (open && i < polled && fds[3 + 2 * i].revents != 0) open = FromServer(link);
       if (open) {
         kept.push_back(link);
       } else {
