@@ -18,6 +18,8 @@ namespace tavo {
 namespace {
 
 constexpr double kWaitCheckSeconds = kCupsWaitCheckMs / 1000.0;
+// The signals a fault of the thread itself raises.
+constexpr auto kFaultSignals = std::to_array<int>({SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT});
 // A scheduler on another machine may count time-at-creation by a clock a
 // little behind ours.
 constexpr int64_t kClockSlackS = 2;
@@ -170,6 +172,12 @@ EndingHelper::~EndingHelper() {
 
 // Each request byte is one forced end: there is only ever one.
 void EndingHelper::Run() {
+  // A fault of this thread's own still reaches the handler that gives the
+  // terminal back: held, it would end the process without it.
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (const int fault : kFaultSignals) sigaddset(&faults, fault);
+  pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
   char byte = 0;
   while (::read(request_[0], &byte, 1) == 1) {
     SettleJob(cups_, job_, MonotonicMs() + settle_ms_);
