@@ -187,6 +187,11 @@ LptDevice::ForcedClose CupsPrinter::ForcedCloseFds() const {
 void CupsPrinter::Close() {
   if (jobs_.Plan(JobEvent::Close, MonotonicMs()).end_open) EndJob();
   Disconnect();
+  // A job that an earlier failure could not cancel, the scheduler silent
+  // then: it may answer now, and gets as long as an ending gives it.
+  if (cups_ == nullptr || !unsettled_.pending() || Ending()) return;
+  const PipeSignalHeld held;
+  SettleJob(*cups_, unsettled_, MonotonicMs() + kEndingCloseMs);
 }
 
 int CupsPrinter::AttendInMs() const {
@@ -349,7 +354,9 @@ void CupsPrinter::EndJob() {
   StartDeadline();
   {
     const PipeSignalHeld held;
-    if (cups_->cupsFinishDestDocument(http_, dest_, info_) <= IPP_STATUS_OK_EVENTS_COMPLETE) unsettled_.Settled();
+    const ipp_status_t status = cups_->cupsFinishDestDocument(http_, dest_, info_);
+    // A wait given up reports no error of its own, only the connection's.
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE && SchedulerAnswered()) unsettled_.Settled();
   }
   jobs_.Ended();
   Disconnect();
@@ -360,7 +367,8 @@ void CupsPrinter::EndJob() {
 // rather than lost with the connection or given up.
 bool CupsPrinter::SchedulerAnswered() const {
   const ipp_status_t status = cups_->cupsLastError();
-  return status != IPP_STATUS_ERROR_INTERNAL && status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+  return cups_->httpError(http_) == 0 && status != IPP_STATUS_ERROR_INTERNAL &&
+         status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
 }
 
 // Cancels a job left unsettled, on a connection of its own, unless the

@@ -68,7 +68,7 @@ class CupsPrinter final : public LptDevice {
   Error Open() override;
   // Puts one byte into the current job, beginning one first when needed.
   Error Write(uint8_t byte) override;
-  // Ends the open job, if any.
+  // Ends the open job, if any, and cancels one that a failure left half-made.
   void Close() override;
   // Within kEndingCloseMs: hands the open job over when it is whole, and
   // otherwise, or when the scheduler does not take it, cancels it, so that

@@ -325,6 +325,32 @@ TEST_F(CupsPrinterLostAnswerTest, AnEndingWhileCreateJobGoesUnansweredCancelsThe
   EXPECT_EQ(jobs[0].state, cups_test::kJobCanceled);
 }
 
+// The scheduler stopped answering anyone once it had made the job, and the
+// hand-over gave up at its deadline with the job half-made; the scheduler is
+// back when the device closes, which cancels the job.
+TEST_F(CupsPrinterTest, AJobLeftByASilentSchedulerIsCancelledAtTheClose) {
+  cups_test::IppProxy proxy(cupsd.socket(), cupsd.directory() + "/proxy.sock",
+                            cups_test::IppProxy::Fault::HoldSendDocument);
+  ASSERT_TRUE(proxy.Start());
+  cupsSetServer(proxy.socket().c_str());
+  std::thread freezer([&] {
+    const auto until = tavo::MonotonicClock::now() + 30s;
+    while (!proxy.Faulted() && tavo::MonotonicClock::now() < until) std::this_thread::sleep_for(1ms);
+    cupsd.Freeze();
+  });
+  CupsPrinter printer("Ufficio", "", 2000);
+  // The form feed hands the job over; that the scheduler does not answer is not the printing's failure.
+  EXPECT_EQ(Write(printer, "uno\f"), Error::kNone);
+  freezer.join();
+  cupsd.Thaw();
+  ASSERT_NE(cupsd.NotCompletedJobs(), "") << "the job waits for its document";
+  printer.Close();
+  EXPECT_EQ(cupsd.NotCompletedJobs(), "") << cupsd.error();
+  const auto jobs = cupsd.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, cups_test::kJobCanceled);
+}
+
 TEST_F(CupsPrinterTest, AFormFeedEndsItsJob) {
   CupsPrinter printer("Ufficio", "");
   ASSERT_EQ(Write(printer, "uno\f"), Error::kNone);
