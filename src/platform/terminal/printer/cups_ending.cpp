@@ -69,8 +69,11 @@ bool CancelJob(const CupsLibrary& cups, http_t* http, int id) {
   char uri[64];
   std::snprintf(uri, sizeof uri, kJobUriFormat, id);
   cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-  cups.ippDelete(cups.cupsDoRequest(http, request, "/jobs/"));
-  return Cancelled(cups.cupsLastError());
+  // No response is no answer: a wait given up may leave the status at OK.
+  ipp_t* response = cups.cupsDoRequest(http, request, "/jobs/");
+  const bool cancelled = response != nullptr && Cancelled(cups.cupsLastError());
+  cups.ippDelete(response);
+  return cancelled;
 }
 
 // Adds one attribute of a job's group to the job being read.
@@ -105,10 +108,13 @@ std::vector<ListedJob> ListJobs(const CupsLibrary& cups, http_t* http, ipp_t*& r
   return jobs;
 }
 
-int FindOwnJob(const CupsLibrary& cups, http_t* http, int64_t asked_at_s) {
+// Our own job's id, 0 when the scheduler has none; nullopt when it did not
+// answer.
+std::optional<int> FindOwnJob(const CupsLibrary& cups, http_t* http, int64_t asked_at_s) {
   ipp_t* response = nullptr;
   const std::vector<ListedJob> jobs = ListJobs(cups, http, response);
-  const int id = OwnJobAmong(jobs, cups.cupsUser(), asked_at_s);
+  const std::optional<int> id =
+      response != nullptr ? std::optional<int>(OwnJobAmong(jobs, cups.cupsUser(), asked_at_s)) : std::nullopt;
   cups.ippDelete(response);
   return id;
 }
@@ -142,10 +148,10 @@ bool SettleJob(const CupsLibrary& cups, UnsettledJob& job, int64_t deadline_at_m
   if (asked_at_s == 0) return true;
   http_t* http = ConnectUntil(cups, deadline_at_ms);
   if (http == nullptr) return false;
-  int id = job.id.load();
-  if (id == 0) id = FindOwnJob(cups, http, asked_at_s);
+  std::optional<int> id = job.id.load();
+  if (*id == 0) id = FindOwnJob(cups, http, asked_at_s);
   // A search that answered and found nothing: the scheduler never made it.
-  const bool settled = id != 0 ? CancelJob(cups, http, id) : cups.cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+  const bool settled = id && (*id == 0 || CancelJob(cups, http, *id));
   cups.httpClose(http);
   if (settled) job.Settled();
   return settled;

@@ -130,18 +130,22 @@ TEST_F(SettleJobTest, NoJobMadeIsSettledToo) {
 }
 
 // A scheduler that takes the connection and never answers: given up at the
-// deadline, with the job still to settle.
+// deadline, with the job still to settle, whether it was to be cancelled by
+// its id or looked for (an unanswered search is no "none there").
 TEST_F(SettleJobTest, GivesUpAtTheDeadlineWhenTheSchedulerDoesNotAnswer) {
   job.Asked(std::time(nullptr));
-  job.id = CreateJob("TAVO");
-  ASSERT_NE(job.id.load(), 0) << cupsLastErrorString();
+  const int id = CreateJob("TAVO");
+  ASSERT_NE(id, 0) << cupsLastErrorString();
   cupsd.Freeze();
-  const auto started = MonotonicClock::now();
-  EXPECT_FALSE(SettleJob(*cups, job, MonotonicMs() + 200));
-  const auto took = MonotonicClock::now() - started;
+  for (const bool by_id : {true, false}) {
+    SCOPED_TRACE(by_id ? "by its id" : "by the search");
+    job.id = by_id ? id : 0;
+    const auto started = MonotonicClock::now();
+    EXPECT_FALSE(SettleJob(*cups, job, MonotonicMs() + 200));
+    EXPECT_LT(MonotonicClock::now() - started, 2s) << "the deadline held";
+    EXPECT_TRUE(job.pending());
+  }
   cupsd.Thaw();
-  EXPECT_LT(took, 2s) << "the deadline held";
-  EXPECT_TRUE(job.pending());
 }
 
 // The forced end writes a byte and waits for the answer; the thread has
