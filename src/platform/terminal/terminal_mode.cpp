@@ -185,7 +185,8 @@ void AwaitForcedClose() {
   const int64_t until_ms = MonotonicMs() + kForcedCloseMs;
   pollfd done{done_fd, POLLIN, 0};
   for (int64_t left_ms = kForcedCloseMs; left_ms > 0; left_ms = until_ms - MonotonicMs()) {
-    if (::poll(&done, 1, static_cast<int>(left_ms)) != 0 && errno != EINTR) return;
+    // Done, or the time is up; only a signal's interruption waits on.
+    if (::poll(&done, 1, static_cast<int>(left_ms)) >= 0 || errno != EINTR) return;
   }
 }
 
