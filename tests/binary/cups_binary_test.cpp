@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -24,6 +25,7 @@
 #include "support/binary_support.h"
 #include "support/case_name.h"
 #include "support/cupsd_fixture.h"
+#include "support/ipp_proxy.h"
 #include "support/pty_harness.h"
 
 namespace tavo {
@@ -409,6 +411,80 @@ INSTANTIATE_TEST_SUITE_P(Cups, CupsBinaryEnding,
                          testing::Values(EndingCase{"Sigterm", SIGTERM}, EndingCase{"Sigint", SIGINT},
                                          EndingCase{"Sighup", SIGHUP}),
                          CaseName<EndingCase>);
+
+struct StallCase {
+  const char* name;
+  cups_test::IppProxy::Fault fault;
+  int signal_number;
+};
+std::string Name(const StallCase& c) { return c.name; }
+void PrintTo(const StallCase& c, std::ostream* out) { *out << Name(c); }
+
+class CupsBinaryStalledJob : public CupsBinary, public testing::WithParamInterface<StallCase> {};
+
+// The scheduler stalls on the job's own connection while it still answers
+// others: it never gets the document, or it made the job and its answer was
+// lost. The ending still comes within the bound, and cancels the job: by
+// its id, or, with the id never heard of, found among this user's jobs. No
+// job is left half-made in the queue.
+TEST_P(CupsBinaryStalledJob, AnEndingCancelsTheJobLeftHalfMade) {
+  const StallCase& c = GetParam();
+  cups_test::IppProxy proxy(cupsd.socket(), cupsd.directory() + "/proxy.sock", c.fault);
+  ASSERT_TRUE(proxy.Start());
+  SpawnOptions options = Options("cups:Ufficio");
+  options.environment.emplace_back("CUPS_SERVER", proxy.socket());
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_NO_FATAL_FAILURE(Print(s, "1500", "2"));
+  ASSERT_TRUE(s.WaitFor([&] { return proxy.Faulted() && !cupsd.Jobs().empty(); })) << s.ScreenDump();
+  s.PumpFor(300ms);  // well into the wait for the stalled answer
+  ASSERT_NE(cupsd.NotCompletedJobs(), "") << "the job waits for what the program never sent";
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedBySignalWithin(s, c.signal_number));
+  EXPECT_EQ(cupsd.NotCompletedJobs(), "") << cupsd.error() << JobStates();
+  const auto jobs = cupsd.Jobs();
+  ASSERT_EQ(jobs.size(), 1u) << JobStates();
+  EXPECT_EQ(jobs.front().state, cups_test::kJobCanceled) << JobStates();
+}
+
+// Everything an ending waits for stalls at once: the scheduler made the job
+// and then stopped answering anyone, the terminal takes no output, and the
+// kitty keyboard flags are pushed, so that the leave bytes and the pop both
+// find it full. The ending still comes within the bound, with the modes back.
+TEST_F(CupsBinary, AnEndingWithEverythingStalledComesWithinTheBound) {
+  cups_test::IppProxy proxy(cupsd.socket(), cupsd.directory() + "/proxy.sock",
+                            cups_test::IppProxy::Fault::LoseCreateJobAnswer);
+  ASSERT_TRUE(proxy.Start());
+  SpawnOptions options = Options("cups:Ufficio");
+  options.environment.emplace_back("CUPS_SERVER", proxy.socket());
+  options.answers = SpawnOptions::Answers::KittyKeyboard;
+  Session s(options);
+  ASSERT_NO_FATAL_FAILURE(StartToHomeScreen(s));
+  ASSERT_TRUE(s.WaitFor([&] { return s.KeyboardFlags() != 0; })) << s.KeyboardModeLog();
+  ASSERT_NO_FATAL_FAILURE(Print(s, "1500", "2"));
+  ASSERT_TRUE(s.WaitFor([&] { return proxy.Faulted() && !cupsd.Jobs().empty(); })) << s.ScreenDump();
+  cupsd.Freeze();
+  ::tcflow(s.slave_fd(), TCOOFF);
+  const auto sent = tavo::MonotonicClock::now();
+  s.Signal(SIGTERM);
+  const bool ended = EndsWithoutReading(s.pid(), kEndingBound);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(tavo::MonotonicClock::now() - sent);
+  ::tcflow(s.slave_fd(), TCOON);
+  cupsd.Thaw();
+  EXPECT_TRUE(ended) << "still running after " << took.count() << " ms";
+  RecordProperty("ending_ms", static_cast<int>(took.count()));
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->signal, SIGTERM) << pty::Describe(*status);
+  EXPECT_TRUE(pty::SameModes(s.ModesNow(), s.ModesBefore())) << "the terminal's modes are back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cups, CupsBinaryStalledJob,
+    testing::Values(StallCase{"DocumentHeldSigterm", cups_test::IppProxy::Fault::HoldSendDocument, SIGTERM},
+                    StallCase{"DocumentHeldSighup", cups_test::IppProxy::Fault::HoldSendDocument, SIGHUP},
+                    StallCase{"CreateJobAnswerLostSigterm", cups_test::IppProxy::Fault::LoseCreateJobAnswer, SIGTERM},
+                    StallCase{"CreateJobAnswerLostSigint", cups_test::IppProxy::Fault::LoseCreateJobAnswer, SIGINT}),
+    CaseName<StallCase>);
 
 }  // namespace
 }  // namespace tavo

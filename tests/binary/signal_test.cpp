@@ -33,6 +33,7 @@ using pty::SpawnOptions;
 using namespace std::chrono_literals;
 using Clock = tavo::MonotonicClock;
 using binary::CountOf;
+using binary::EndsWithoutReading;
 using binary::ExpectCleanExit;
 using binary::kEndingBound;
 using binary::kEsc;
@@ -52,20 +53,6 @@ void NoCoreFiles() {
 bool InWrite(pid_t pid) {
   const std::string call = ReadProc(pid, "syscall");
   return call.rfind(std::to_string(SYS_write) + " ", 0) == 0;
-}
-
-// Waits for the child to end without reaping it and without reading the
-// terminal; false when it is still there after the timeout.
-bool EndsWithoutReading(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-      return true;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
 }
 
 bool RawNow(const Session& s) { return (s.ModesNow().c_lflag & (ICANON | ECHO)) == 0; }

@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/author.h"
+#include "pc/monotonic_clock.h"
 #include "support/file_text.h"
 #include "support/pty_harness.h"
 
@@ -57,6 +60,20 @@ inline char State(pid_t pid) {
   const std::string stat = ReadProc(pid, "stat");
   const std::size_t after_name = stat.rfind(')');
   return after_name == std::string::npos || after_name + 2 >= stat.size() ? '?' : stat[after_name + 2];
+}
+
+// Waits for the child to end without reaping it and without reading the
+// terminal; false when it is still there after the timeout.
+inline bool EndsWithoutReading(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = tavo::MonotonicClock::now() + timeout;
+  while (tavo::MonotonicClock::now() < deadline) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+      return true;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
 }
 
 // Ctrl+Z as a shell sees it: the stop is sent, and the job counts as

@@ -1,9 +1,12 @@
 #include "support/cupsd_fixture.h"
 
+#include <arpa/inet.h>
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +119,27 @@ bool Cupsd::WriteConfiguration() {
                                         << "FileDevice Yes\n"
                                         << "SystemGroup root\n";
   return std::ifstream(d + "/cups-files.conf").good();
+}
+
+int FreeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
+int Cupsd::ListenOnLoopback() {
+  const int port = FreeLoopbackPort();
+  if (port != 0) std::ofstream(directory_ + "/cupsd.conf", std::ios::app) << "Listen 127.0.0.1:" << port << "\n";
+  return port;
 }
 
 bool Cupsd::Start() {

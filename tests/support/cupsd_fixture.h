@@ -15,6 +15,9 @@
 
 namespace tavo::cups_test {
 
+// A loopback TCP port that nothing listens on now.
+int FreeLoopbackPort();
+
 // One job as the scheduler lists it.
 struct Job {
   int id = 0;
@@ -34,6 +37,9 @@ class Cupsd {
   Cupsd(const Cupsd&) = delete;
   Cupsd& operator=(const Cupsd&) = delete;
 
+  // Before Start(): the scheduler listens on a free loopback port as well;
+  // the port, 0 when none could be had.
+  int ListenOnLoopback();
   // Starts the scheduler and waits until it answers; false with error().
   bool Start();
   // Stops it (SIGTERM, then SIGKILL) and waits for its end.

@@ -16,18 +16,31 @@
 
 #include "pc/monotonic_clock.h"
 #include "platform/terminal/keys/keyboard_protocol.h"
+#include "platform/terminal/printer/lpt_device.h"
 
 namespace tavo::terminal {
 namespace {
 
-// A terminal that takes no output gets this many short waits for the leave
-// bytes before they are given up: an ending never hangs on a stalled screen.
+// A terminal that takes no output gets at most this many short waits for
+// what is written to it before the bytes are given up: an ending never hangs
+// on a stalled screen.
 constexpr int kLeaveWaits = 5;
 constexpr int kLeaveWaitMs = 20;
-// An ending that waits for the main loop is forced from a signal handler
-// after this long: a signal that came just before a blocking call began does
-// not interrupt it, and the ending must still come within a second.
-constexpr long kEndingGraceMs = 800;
+
+// One budget for an ending, from its signal to the process's end, shared out
+// in turn. An ending that waits for the main loop, whose close-down includes
+// the printer's, is forced from a signal handler after kEndingGraceMs: a
+// signal that came just before a blocking call began does not interrupt it.
+// The forced end then waits up to kForcedCloseMs for the printer's own thread
+// to settle its job (no library call is safe in a handler), and every
+// hand-back gives the leave bytes and the keyboard mode's pop kHandBackMs
+// between them. What is left is for the exit itself.
+constexpr int kEndingBudgetMs = 1000;
+constexpr long kEndingGraceMs = 500;
+constexpr int kHandBackMs = kLeaveWaits * kLeaveWaitMs;
+constexpr int kExitMarginMs = 250;
+static_assert(kEndingGraceMs + kForcedCloseMs + kHandBackMs + kExitMarginMs <= kEndingBudgetMs,
+              "an ending's shares fit in its budget");
 
 // One copy of the leave bytes.
 struct LeaveCopy {
@@ -124,10 +137,19 @@ void TakeBack(int signal_number) {
   sigtimedwait(&only, nullptr, &now);
 }
 
-// Writes what the descriptor takes within a few short waits; true when all
-// of it went. The descriptor is switched to non-blocking for the while and
-// then put back, since its open file is shared with the shell.
-bool WriteBounded(int fd, const char* bytes, std::size_t length) {
+// The forced end's request to the printer's thread, and its answer: -1
+// while there is no such thread.
+struct ForcedClose {
+  std::atomic<int> request_fd{-1};
+  std::atomic<int> done_fd{-1};
+};
+ForcedClose g_forced_close;
+
+// Writes what the descriptor takes within a few short waits, none of them
+// past until_ms; true when all of it went. The descriptor is switched to
+// non-blocking for the while and then put back, since its open file is
+// shared with the shell.
+bool WriteBoundedUntil(int fd, const char* bytes, std::size_t length, int64_t until_ms) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return false;
   if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -139,12 +161,33 @@ bool WriteBounded(int fd, const char* bytes, std::size_t length) {
       continue;
     }
     const bool retry = written < 0 && (errno == EAGAIN || errno == EINTR);
-    if (!retry || waits-- == 0) break;
+    const int64_t left_ms = until_ms - MonotonicMs();
+    if (!retry || waits-- == 0 || left_ms <= 0) break;
     pollfd ready{fd, POLLOUT, 0};
-    ::poll(&ready, 1, kLeaveWaitMs);
+    ::poll(&ready, 1, static_cast<int>(std::min<int64_t>(left_ms, kLeaveWaitMs)));
   }
   if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
   return length == 0;
+}
+
+bool WriteBounded(int fd, const char* bytes, std::size_t length) {
+  return WriteBoundedUntil(fd, bytes, length, MonotonicMs() + kHandBackMs);
+}
+
+// The forced end hands the printer's close to its thread and waits for it,
+// within its share of the ending: write and poll are safe in a handler.
+void AwaitForcedClose() {
+  const int request_fd = g_forced_close.request_fd.load();
+  const int done_fd = g_forced_close.done_fd.load();
+  if (request_fd < 0 || done_fd < 0) return;
+  const char byte = 1;
+  if (::write(request_fd, &byte, 1) != 1) return;
+  const int64_t until_ms = MonotonicMs() + kForcedCloseMs;
+  pollfd done{done_fd, POLLIN, 0};
+  for (int64_t left_ms = kForcedCloseMs; left_ms > 0; left_ms = until_ms - MonotonicMs()) {
+    // Done, or the time is up; only a signal's interruption waits on.
+    if (::poll(&done, 1, static_cast<int>(left_ms)) >= 0 || errno != EINTR) return;
+  }
 }
 
 void EnterKeyboard() {
@@ -154,10 +197,11 @@ void EnterKeyboard() {
 
 // Keys still waiting were encoded for this program (a release that came
 // just before the pop): they would reach the shell as text like "27;1:3u",
-// so they are dropped with the pop. Nothing here waits for the terminal.
-void LeaveKeyboard() {
+// so they are dropped with the pop. Nothing here waits for the terminal
+// past until_ms.
+void LeaveKeyboard(int64_t until_ms) {
   if (!g_keyboard.active.exchange(false) || g_terminal.screen_fd < 0) return;
-  WriteBounded(g_terminal.screen_fd, g_keyboard.leave, g_keyboard.leave_length);
+  WriteBoundedUntil(g_terminal.screen_fd, g_keyboard.leave, g_keyboard.leave_length, until_ms);
   if (g_terminal.fd >= 0) ::tcflush(g_terminal.fd, TCIFLUSH);
 }
 
@@ -240,13 +284,15 @@ bool PopWithQuestion() {
 }
 
 // Writes the leave bytes once, undoes the keyboard mode and puts the saved
-// modes back.
+// modes back; the two writes share one wait for a stalled terminal.
 void HandBack() {
+  const int64_t until_ms = MonotonicMs() + kHandBackMs;
   if (g_terminal.leave_pending.exchange(false) && g_terminal.screen_fd >= 0) {
     const auto current = static_cast<std::size_t>(g_terminal.current.load(std::memory_order_acquire));
-    WriteBounded(g_terminal.screen_fd, g_terminal.leave[current].bytes, g_terminal.leave[current].length);
+    WriteBoundedUntil(g_terminal.screen_fd, g_terminal.leave[current].bytes, g_terminal.leave[current].length,
+                      until_ms);
   }
-  LeaveKeyboard();
+  LeaveKeyboard(until_ms);
   // An answer to the start-up question that came already is dropped.
   if (g_question.out.exchange(false) && g_terminal.fd >= 0) ::tcflush(g_terminal.fd, TCIFLUSH);
   // TCSANOW: waiting for the output to drain would wait for ever on a
@@ -294,8 +340,9 @@ void OnEndingSignal(int signal_number) {
 }
 
 // The main loop did not end the program in time: it is blocked somewhere
-// that no signal took it out of.
+// that no signal took it out of, perhaps with a print job half-made.
 void OnEndingOverdue(int) {
+  AwaitForcedClose();
   RestoreTerminal();
   EndBySignal(g_ending.load());
 }
@@ -492,6 +539,11 @@ void EndBySignal(int signal_number) {
   SetMask(SIG_UNBLOCK, signal_number);
   ::raise(signal_number);
   ::_exit(128 + signal_number);  // only for a signal whose default is to go on
+}
+
+void SetForcedClose(int request_fd, int done_fd) {
+  g_forced_close.done_fd = done_fd;
+  g_forced_close.request_fd = request_fd;
 }
 
 int WakeFd() { return g_wake_pipe[0]; }

@@ -51,10 +51,11 @@ FencedAnswer TakeFencedAnswer();
 // Installs the handlers: fatal signals restore the terminal and then take
 // their default action; ending signals (TERM, INT, QUIT, PIPE, HUP) are only
 // noted (PendingEnding), so that the program closes down as on every other
-// ending, and are forced from a handler, with the terminal restored, should
-// the main loop not get there within 0.8 s; stop and continue leave and
-// re-enter raw mode; a resize or a continue is reported through
-// TakeRepaintRequest.
+// ending, and are forced from a handler, with the printer's job settled by
+// its own thread (SetForcedClose) and the terminal restored, should the main
+// loop not get there within 0.5 s, so that every ending is over within 1 s;
+// stop and continue leave and re-enter raw mode; a resize or a continue is
+// reported through TakeRepaintRequest.
 void InstallSignalHandlers();
 // Whether a resize or a continue asked for a full repaint since the last call.
 bool TakeRepaintRequest();
@@ -65,6 +66,10 @@ int PendingEnding();
 void NoteHangUp();
 // Ends the process by the signal's default action.
 [[noreturn]] void EndBySignal(int signal_number);
+// The printer's thread that the forced end hands its close to: a byte
+// written to request_fd asks for it, and done_fd turns readable once it is
+// done (LptDevice::ForcedCloseFds); -1 for none.
+void SetForcedClose(int request_fd, int done_fd);
 // The read end of a pipe that becomes readable when a signal arrived, so
 // that a blocked wait wakes up.
 int WakeFd();

@@ -58,7 +58,10 @@ TerminalPlatform::TerminalPlatform() : renderer_(TrueColor()) {
   epoch_ms_ = MonotonicMs();
 }
 
-TerminalPlatform::~TerminalPlatform() { terminal::RestoreTerminal(); }
+TerminalPlatform::~TerminalPlatform() {
+  terminal::SetForcedClose(-1, -1);  // the printer's thread goes with the printer
+  terminal::RestoreTerminal();
+}
 
 void TerminalPlatform::Open() {
   stdin_tty_ = ::isatty(kInput) == 1;
@@ -303,6 +306,11 @@ Error TerminalPlatform::PrinterOpen() {
     OpenedPrinter opened = OpenPrinter(ChoosePrinter(std::getenv("TAVO_LPT1")), kPrinterDeadlineMs, &ProgramEnding);
     printer_ = std::move(opened.device);
     error = opened.error;
+    // The device kept is kept for the run: the forced end may ask it.
+    if (printer_) {
+      const LptDevice::ForcedClose forced = printer_->ForcedCloseFds();
+      terminal::SetForcedClose(forced.request_fd, forced.done_fd);
+    }
   }
   // An opening given up for an ending is no failure to report.
   EndIfEnding();
@@ -340,6 +348,10 @@ void TerminalPlatform::ExitProcess(int code) {
   // An answer decoded just now leaves nothing to wait for.
   if (!ProbeAwaited(key_input_.probe_state())) terminal::NoteQuestionOut(false);
   terminal::FenceKeyboardMode(key_input_.held_make_code(), key_input_.undecoded());
+  PrinterClose();
+  // An ending signal that cut the close short: what it gave up is settled
+  // within the ending's time.
+  if (printer_ && terminal::PendingEnding() != 0) printer_->CloseAtEnding(true);
   CloseDown();
   std::exit(code);
 }

@@ -15,7 +15,6 @@ inline constexpr const char* kCupsSoname = "libcups.so.2";
 // Every libcups function that CUPS printing (and the printer check) calls,
 // one row each.
 #define TAVO_CUPS_FUNCTIONS(X) \
-  X(cupsCancelDestJob)         \
   X(cupsCopyDestInfo)          \
   X(cupsCreateDestJob)         \
   X(cupsDoRequest)             \
@@ -30,13 +29,24 @@ inline constexpr const char* kCupsSoname = "libcups.so.2";
   X(cupsServer)                \
   X(cupsSetPasswordCB2)        \
   X(cupsStartDestDocument)     \
+  X(cupsUser)                  \
   X(cupsWriteRequestData)      \
   X(httpClose)                 \
   X(httpConnect2)              \
   X(httpError)                 \
   X(httpSetTimeout)            \
+  X(ippAddBoolean)             \
+  X(ippAddString)              \
+  X(ippAddStrings)             \
   X(ippDelete)                 \
+  X(ippFindAttribute)          \
+  X(ippFirstAttribute)         \
+  X(ippGetGroupTag)            \
+  X(ippGetInteger)             \
+  X(ippGetName)                \
+  X(ippGetString)              \
   X(ippNewRequest)             \
+  X(ippNextAttribute)          \
   X(ippPort)
 
 // The functions, each under its libcups name and of its declared type.

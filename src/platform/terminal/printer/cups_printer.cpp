@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <utility>
 
 #include "pc/cp437.h"
@@ -19,10 +21,14 @@ namespace {
 // How often libcups asks, while it waits for the scheduler, whether to go on:
 // also how long an ending may wait for a stalled scheduler, and how far the
 // close at an ending may overrun its time.
-constexpr double kCupsWaitCheckSeconds = 0.05;
+constexpr double kCupsWaitCheckSeconds = kCupsWaitCheckMs / 1000.0;
 
 // The printer-state value of a stopped destination (IPP printer-state enum).
 constexpr const char* kPrinterStateStopped = "5";
+// Of the close at an ending, what handing a whole job over may take: the
+// rest is left for cancelling it (a connection and one request) should the
+// scheduler not take it.
+constexpr int kEndingHandOverMs = kEndingCloseMs * 2 / 3;
 
 struct StatusRow {
   ipp_status_t status;
@@ -131,7 +137,10 @@ CupsPrinter::CupsPrinter(std::string destination, std::string instance, int dead
       destination_(std::move(destination)),
       instance_(std::move(instance)),
       deadline_ms_(deadline_ms) {
-  if (cups_ != nullptr) cups_->cupsSetPasswordCB2(&NoPassword, nullptr);
+  if (cups_ == nullptr) return;
+  cups_->cupsSetPasswordCB2(&NoPassword, nullptr);
+  // The program's own printer (the one an ending may end) has a helper for the forced end.
+  if (ending != nullptr) helper_ = std::make_unique<EndingHelper>(*cups_, unsettled_);
 }
 
 CupsPrinter::~CupsPrinter() { Close(); }
@@ -156,15 +165,33 @@ Error CupsPrinter::Write(uint8_t byte) {
 
 void CupsPrinter::CloseAtEnding(bool whole) {
   closing_at_ending_ = true;
-  deadline_ms_ = std::min(deadline_ms_, kEndingCloseMs);
-  StartDeadline();
-  if (jobs_.open() && !whole) CancelOpenJob();
-  Close();
+  const int64_t end_ms = MonotonicMs() + kEndingCloseMs;
+  if (jobs_.open() && whole) {
+    deadline_ms_ = std::min(deadline_ms_, kEndingHandOverMs);
+    StartDeadline();
+    EndJob();
+  }
+  // A job cut short loses its document with the connection.
+  jobs_.Ended();
+  Disconnect();
+  if (cups_ == nullptr) return;
+  const PipeSignalHeld held;
+  SettleJob(*cups_, unsettled_, end_ms);
+}
+
+LptDevice::ForcedClose CupsPrinter::ForcedCloseFds() const {
+  if (!helper_ || !helper_->running()) return {};
+  return {helper_->request_fd(), helper_->done_fd()};
 }
 
 void CupsPrinter::Close() {
   if (jobs_.Plan(JobEvent::Close, MonotonicMs()).end_open) EndJob();
   Disconnect();
+  // A job that an earlier failure could not cancel, the scheduler silent
+  // then: it may answer now, and gets as long as an ending gives it.
+  if (cups_ == nullptr || !unsettled_.pending() || Ending()) return;
+  const PipeSignalHeld held;
+  SettleJob(*cups_, unsettled_, MonotonicMs() + kEndingCloseMs);
 }
 
 int CupsPrinter::AttendInMs() const {
@@ -182,6 +209,8 @@ Error CupsPrinter::Connect() {
   if (cups_ == nullptr) return CupsErrorFor({CupsStage::Library});
   http_ = cups_->httpConnect2(cups_->cupsServer(), cups_->ippPort(), nullptr, AF_UNSPEC, cups_->cupsEncryption(), 1,
                               deadline_ms_, nullptr);
+  // Refused at once (nobody listens, no socket) and not given up at the deadline.
+  not_running_ = http_ == nullptr && !DeadlinePassed();
   if (http_ == nullptr) return CupsErrorFor({CupsStage::Connect, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, errno});
   cups_->httpSetTimeout(http_, kCupsWaitCheckSeconds, &CupsPrinter::KeepWaiting, this);
   return Error::kNone;
@@ -224,7 +253,30 @@ Error CupsPrinter::BeginJob() {
   return Error::kNone;
 }
 
-std::string CupsPrinter::Server() const { return cups_ != nullptr ? cups_->cupsServer() : ""; }
+std::string CupsPrinter::Server() const {
+  if (cups_ == nullptr) return "";
+  std::string server = cups_->cupsServer();
+  // A socket's path has no port; a host is shown with the one asked.
+  if (!server.starts_with('/')) server += ":" + std::to_string(cups_->ippPort());
+  return server;
+}
+
+std::string CupsPrinter::StateMessage() {
+  const char* uri = DestinationAttribute("printer-uri-supported");
+  if (uri == nullptr || http_ == nullptr) return "";
+  StartDeadline();
+  const PipeSignalHeld held;
+  ipp_t* request = cups_->ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  cups_->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups_->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                      "printer-state-message");
+  ipp_t* response = cups_->cupsDoRequest(http_, request, "/");
+  const char* text =
+      cups_->ippGetString(cups_->ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT), 0, nullptr);
+  std::string message = text != nullptr ? text : "";
+  cups_->ippDelete(response);
+  return message;
+}
 
 std::string CupsPrinter::DestinationName() const {
   if (dest_ == nullptr) return "";
@@ -266,16 +318,22 @@ Error CupsPrinter::CreateJob() {
   const PipeSignalHeld held;
   info_ = cups_->cupsCopyDestInfo(http_, dest_);
   if (info_ == nullptr) return Fail(CupsStage::Job);
+  // From here until the job is handed over or cancelled an ending settles it,
+  // even when the answer to Create-Job is lost.
+  unsettled_.Asked(std::time(nullptr));
   // The user's own options for the destination (lpoptions) go with the job, as lp sends them.
   int job_id = 0;
   if (cups_->cupsCreateDestJob(http_, dest_, info_, &job_id, kCupsJobName, dest_->num_options, dest_->options) >
       IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED) {
+    // A refusal the scheduler answered made no job.
+    if (SchedulerAnswered()) unsettled_.Settled();
     return Fail(CupsStage::Job);
   }
   job_id_ = job_id;
+  unsettled_.id = job_id;
   if (cups_->cupsStartDestDocument(http_, dest_, info_, job_id_, kCupsJobName, CUPS_FORMAT_TEXT, 0, nullptr, 1) !=
       HTTP_STATUS_CONTINUE) {
-    return Fail(CupsStage::Job, job_id_);
+    return Fail(CupsStage::Job);
   }
   return Error::kNone;
 }
@@ -290,42 +348,46 @@ Error CupsPrinter::Send(uint8_t byte) {
   return Error::kNone;
 }
 
-// Hands the job over. Whatever CUPS says of it from here on is CUPS's to report.
+// Hands the job over. Whatever CUPS says of it from here on is CUPS's to
+// report; a job the scheduler did not take is cancelled.
 void CupsPrinter::EndJob() {
   StartDeadline();
   {
     const PipeSignalHeld held;
-    cups_->cupsFinishDestDocument(http_, dest_, info_);
+    const ipp_status_t status = cups_->cupsFinishDestDocument(http_, dest_, info_);
+    // A wait given up reports no error of its own, only the connection's.
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE && SchedulerAnswered()) unsettled_.Settled();
   }
   jobs_.Ended();
   Disconnect();
+  SettleWhileAnswered();
 }
 
-// The connection is in the middle of the job's document: it goes, which
-// drops the document, and the job is cancelled on a new one, within the
-// deadline that the close at an ending set.
-void CupsPrinter::CancelOpenJob() {
-  cups_->httpClose(http_);
-  http_ = nullptr;
-  if (Connect() == Error::kNone) {
-    const PipeSignalHeld held;
-    cups_->cupsCancelDestJob(http_, dest_, job_id_);
-  }
-  jobs_.Ended();
-  Disconnect();
+// Whether the last request was answered by the scheduler, refusal or not,
+// rather than lost with the connection or given up.
+bool CupsPrinter::SchedulerAnswered() const {
+  const ipp_status_t status = cups_->cupsLastError();
+  return cups_->httpError(http_) == 0 && status != IPP_STATUS_ERROR_INTERNAL &&
+         status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+}
+
+// Cancels a job left unsettled, on a connection of its own, unless the
+// scheduler stopped answering (the deadline passed) or an ending came,
+// which settles it within its own time.
+void CupsPrinter::SettleWhileAnswered() {
+  if (!unsettled_.pending() || DeadlinePassed() || Ending()) return;
+  const PipeSignalHeld held;
+  SettleJob(*cups_, unsettled_, deadline_at_ms_);
 }
 
 // Gives up the job being written, or the one created without its document
 // (which would wait for ever), and the connection: the next byte starts afresh.
-Error CupsPrinter::Fail(CupsStage stage, int created_job_id) {
+Error CupsPrinter::Fail(CupsStage stage) {
   const CupsFailure failure{DeadlinePassed() ? CupsStage::Deadline : stage, cups_->cupsLastError(),
                             http_ != nullptr ? cups_->httpError(http_) : errno};
-  if (created_job_id != 0 && failure.stage != CupsStage::Deadline) {
-    const PipeSignalHeld held;
-    cups_->cupsCancelDestJob(http_, dest_, created_job_id);
-  }
   jobs_.Ended();
   Disconnect();
+  SettleWhileAnswered();
   return CupsErrorFor(failure);
 }
 

@@ -9,10 +9,12 @@
 #include <cups/cups.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/print_jobs.h"
+#include "platform/terminal/printer/cups_ending.h"
 #include "platform/terminal/printer/cups_library.h"
 #include "platform/terminal/printer/lpt_device.h"
 #include "platform/terminal/printer/printer_device.h"
@@ -20,7 +22,7 @@
 namespace tavo {
 
 // How long the close at an ending waits for the scheduler, in all.
-inline constexpr int kEndingCloseMs = 400;
+inline constexpr int kEndingCloseMs = 300;
 
 // The name of every job, and of its one document.
 inline constexpr const char* kCupsJobName = "TAVO";
@@ -66,11 +68,16 @@ class CupsPrinter final : public LptDevice {
   Error Open() override;
   // Puts one byte into the current job, beginning one first when needed.
   Error Write(uint8_t byte) override;
-  // Ends the open job, if any.
+  // Ends the open job, if any, and cancels one that a failure left half-made.
   void Close() override;
-  // Within kEndingCloseMs: ends the open job when it is whole, and otherwise
-  // cancels it, so that the scheduler does not keep it waiting for the rest.
+  // Within kEndingCloseMs: hands the open job over when it is whole, and
+  // otherwise, or when the scheduler does not take it, cancels it, so that
+  // the scheduler does not keep it waiting for the rest; a job whose
+  // Create-Job went unanswered is found among the user's and cancelled.
   void CloseAtEnding(bool whole) override;
+  // The program's own printer (made with an ending check) settles its job
+  // at the forced end on a thread of its own.
+  ForcedClose ForcedCloseFds() const override;
   int AttendInMs() const override;
   // Ends the open job once it has been idle long enough.
   void Attend() override;
@@ -79,11 +86,16 @@ class CupsPrinter final : public LptDevice {
   int last_job_id() const { return job_id_; }
 
   // For the printer check, with no job: the scheduler that libcups asks
-  // ("" without libcups); once Open() found the destination, its name (with
-  // the instance) and an attribute that the scheduler gave with it (nullptr
-  // when not given); whether it takes jobs now, as a job's beginning checks;
+  // ("" without libcups), a host with its port; whether the last Open()
+  // found nothing there to connect to (a refused connection, no socket),
+  // rather than a scheduler that does not answer; once Open() found the
+  // destination, its name (with the instance), an attribute that the
+  // scheduler gave with it (nullptr when not given) and its state message
+  // ("" for none); whether it takes jobs now, as a job's beginning checks;
   // and every destination the scheduler has, on a connection of its own.
   std::string Server() const;
+  bool SchedulerNotRunning() const { return not_running_; }
+  std::string StateMessage();
   std::string DestinationName() const;
   const char* DestinationAttribute(const char* name) const;
   bool TakesJobs() const;
@@ -97,8 +109,9 @@ class CupsPrinter final : public LptDevice {
   Error CreateJob();
   Error Send(uint8_t byte);
   void EndJob();
-  void CancelOpenJob();
-  Error Fail(CupsStage stage, int created_job_id = 0);
+  bool SchedulerAnswered() const;
+  void SettleWhileAnswered();
+  Error Fail(CupsStage stage);
   void Disconnect();
   void StartDeadline();
   bool DeadlinePassed() const;
@@ -114,7 +127,10 @@ class CupsPrinter final : public LptDevice {
   cups_dest_t* dest_ = nullptr;
   cups_dinfo_t* info_ = nullptr;
   int job_id_ = 0;
+  bool not_running_ = false;  // the last connection was refused before its deadline
   PrintJobs jobs_;
+  UnsettledJob unsettled_;
+  std::unique_ptr<EndingHelper> helper_;  // destroyed first: its thread reads unsettled_
 };
 
 }  // namespace tavo

@@ -8,6 +8,10 @@
 
 namespace tavo {
 
+// How long the forced end of the program waits for a device's thread to
+// settle what the device left open (LptDevice::ForcedCloseFds).
+inline constexpr int kForcedCloseMs = 150;
+
 // Whether the program is ending; nullptr stands for never.
 using EndingCheck = bool (*)();
 
@@ -29,6 +33,15 @@ class LptDevice {
     static_cast<void>(whole);
     Close();
   }
+  // The pipes through which the forced end of the program, which runs in a
+  // signal handler and cannot close the device itself, has a thread of the
+  // device's settle what it left open: a byte written to request_fd asks,
+  // and done_fd turns readable once that is done. -1 when there is none.
+  struct ForcedClose {
+    int request_fd = -1;
+    int done_fd = -1;
+  };
+  virtual ForcedClose ForcedCloseFds() const { return {}; }
   // Milliseconds until the device wants Attend() called; -1 while it wants nothing.
   virtual int AttendInMs() const { return -1; }
   // Does what the passing of time asks of the device (a spooler ends an idle job).

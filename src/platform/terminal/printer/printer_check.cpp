@@ -48,6 +48,19 @@ constexpr auto kErrorTexts = std::to_array<ErrorRow>({
     {Error::kPermissionDenied, "permission denied"},
 });
 
+// What each kind of file that is not a character device is, by its type bits.
+struct KindRow {
+  mode_t type;
+  std::string_view text;
+};
+constexpr auto kFileKinds = std::to_array<KindRow>({
+    {S_IFREG, "a regular file"},
+    {S_IFIFO, "a FIFO"},
+    {S_IFDIR, "a directory"},
+    {S_IFSOCK, "a socket"},
+    {S_IFBLK, "a block device"},
+});
+
 // The IPP printer-state values.
 constexpr auto kPrinterStates = std::to_array<Row>({
     {"3", "idle"},        // ready, no job
@@ -96,11 +109,22 @@ struct Verdict {
   bool ready = false;
 };
 
-// Writes the report as it goes: a line of it, indented under its candidate.
+std::string_view KindOf(mode_t mode) {
+  for (const KindRow& row : kFileKinds) {
+    if ((mode & S_IFMT) == row.type) return row.text;
+  }
+  return "not a file of any known kind";
+}
+
+// Writes the report as it goes, a line at a time, each as soon as it is
+// known: a check that waits for a scheduler shows what it waits for.
 struct Report {
-  std::string text;
+  std::FILE* out;
   void Line(std::string_view line, int indent = 0) {
-    text.append(static_cast<std::size_t>(indent), ' ').append(line).append("\n");
+    std::string text(static_cast<std::size_t>(indent), ' ');
+    text.append(line).append("\n");
+    std::fputs(text.c_str(), out);
+    std::fflush(out);
   }
 };
 
@@ -115,15 +139,33 @@ void ListDestinations(CupsPrinter& cups, Report& report) {
   report.Line(line, 2);
 }
 
-std::string LookupFailure(const PrinterChoice& candidate, Error error) {
-  if (error == Error::kDeviceTimeout) return "the scheduler does not answer";
+std::string LookupFailure(const PrinterChoice& candidate, const CupsPrinter& cups, Error error, int deadline_ms) {
+  // lpstat's words for the same.
+  if (cups.SchedulerNotRunning()) return "Scheduler is not running: nothing takes connections at its address";
+  if (error == Error::kDeviceTimeout) {
+    return "the scheduler does not answer: no answer within " + std::to_string(deadline_ms / 1000) + " s";
+  }
   if (error != Error::kDeviceUnavailable) return "refused";
   return candidate.name.empty() ? "the scheduler has no default destination" : "the scheduler has no such destination";
 }
 
+// Why a destination that does not take jobs stands still, in its own words
+// (cupsdisable -r, a backend's report), and what makes it take them again.
+void TellHowToResume(CupsPrinter& cups, const char* state, const char* accepting, Report& report) {
+  const std::string message = cups.StateMessage();
+  report.Line("state message: " + (message.empty() ? std::string("none") : Shown(message)), 2);
+  const std::string name = Shown(cups.DestinationName().substr(0, cups.DestinationName().find('/')));
+  if (state != nullptr && TextOf(kPrinterStates, state, "") == "stopped") {
+    report.Line("it prints again after: cupsenable " + name, 2);
+  }
+  if (accepting != nullptr && std::strcmp(accepting, "false") == 0) {
+    report.Line("it takes jobs again after: cupsaccept " + name, 2);
+  }
+}
+
 // A CUPS destination: the scheduler asked, and the destination's state as
 // the scheduler gives it; the destinations it has when it has no such one.
-Verdict CheckCups(const PrinterChoice& candidate, CupsPrinter& cups, Report& report) {
+Verdict CheckCups(const PrinterChoice& candidate, CupsPrinter& cups, Report& report, int deadline_ms) {
   const std::string name =
       candidate.name.empty()
           ? std::string("the default destination")
@@ -131,8 +173,10 @@ Verdict CheckCups(const PrinterChoice& candidate, CupsPrinter& cups, Report& rep
   report.Line("CUPS destination: " + name);
   const std::string server = cups.Server();
   report.Line(server.empty() ? "scheduler: none, libcups cannot be loaded" : "scheduler: " + Shown(server), 2);
+  if (server.empty()) return {};
+  report.Line("asking it, waiting up to " + std::to_string(deadline_ms / 1000) + " s for its answer...", 2);
   if (const Error error = cups.Open(); error != Error::kNone) {
-    report.Line(LookupFailure(candidate, error) + " (" + ErrorText(error) + ")", 2);
+    report.Line(LookupFailure(candidate, cups, error, deadline_ms) + " (" + ErrorText(error) + ")", 2);
     if (error == Error::kDeviceUnavailable && !server.empty()) ListDestinations(cups, report);
     return {};
   }
@@ -144,7 +188,9 @@ Verdict CheckCups(const PrinterChoice& candidate, CupsPrinter& cups, Report& rep
   report.Line("accepting jobs: " + (accepting != nullptr ? YesNo(std::strcmp(accepting, "false") != 0) : "not given"),
               2);
   report.Line("state reasons: " + Shown(reasons != nullptr ? reasons : "not given"), 2);
-  return {true, cups.TakesJobs()};
+  const bool takes = cups.TakesJobs();
+  if (!takes) TellHowToResume(cups, state, accepting, report);
+  return {true, takes};
 }
 
 // A character device: what the path is, whether it opens for writing (as
@@ -154,7 +200,16 @@ Verdict CheckDevice(const PrinterChoice& candidate, PrinterDevice& device, Repor
   struct stat info {};
   const bool exists = ::stat(candidate.name.c_str(), &info) == 0;
   report.Line("exists: " + YesNo(exists), 2);
-  if (exists) report.Line("character device: " + YesNo(S_ISCHR(info.st_mode)), 2);
+  if (exists && !S_ISCHR(info.st_mode)) {
+    // Not opened, as the printing does not open it: opening a FIFO or a
+    // file for writing is noticed by whoever reads or watches it.
+    report.Line("character device: no, " + std::string(KindOf(info.st_mode)), 2);
+    report.Line("opens for writing: not tried, the printing takes only a character device (error " +
+                    std::to_string(NumberOf(Error::kDeviceUnavailable)) + ")",
+                2);
+    return {};
+  }
+  if (exists) report.Line("character device: yes", 2);
   const Error error = device.Open();
   report.Line("opens for writing: " + (error == Error::kNone ? std::string("yes") : "no (" + ErrorText(error) + ")"),
               2);
@@ -174,8 +229,8 @@ Verdict CheckDevice(const PrinterChoice& candidate, PrinterDevice& device, Repor
 
 }  // namespace
 
-PrinterCheck CheckPrinter(const char* lpt1, int deadline_ms) {
-  Report report;
+bool CheckPrinter(const char* lpt1, int deadline_ms, std::FILE* out) {
+  Report report{out};
   report.Line(lpt1 == nullptr ? std::string("TAVO_LPT1: unset") : "TAVO_LPT1: \"" + Shown(lpt1) + "\"");
   const PrinterChoice choice = ChoosePrinter(lpt1);
   const std::vector<PrinterChoice> candidates = Candidates(choice);
@@ -191,19 +246,16 @@ PrinterCheck CheckPrinter(const char* lpt1, int deadline_ms) {
   for (std::size_t i = 0; i < candidates.size() && !verdict.opened; ++i) {
     if (i > 0) report.Line("so the printing tries next:");
     const std::unique_ptr<LptDevice> device = MakeDevice(candidates[i], deadline_ms);
-    if (auto* cups = dynamic_cast<CupsPrinter*>(device.get())) verdict = CheckCups(candidates[i], *cups, report);
+    if (auto* cups = dynamic_cast<CupsPrinter*>(device.get())) {
+      verdict = CheckCups(candidates[i], *cups, report, deadline_ms);
+    }
     if (auto* port = dynamic_cast<PrinterDevice*>(device.get())) verdict = CheckDevice(candidates[i], *port, report);
     device->Close();
   }
   report.Line(verdict.ready ? "A report would be printed now." : "A report would not be printed now.");
-  return {report.text, verdict.ready};
+  return verdict.ready;
 }
 
-int RunPrinterCheck() {
-  const PrinterCheck check = CheckPrinter(std::getenv("TAVO_LPT1"), kPrinterDeadlineMs);
-  std::fputs(check.text.c_str(), stdout);
-  std::fflush(stdout);
-  return check.ready ? 0 : 1;
-}
+int RunPrinterCheck() { return CheckPrinter(std::getenv("TAVO_LPT1"), kPrinterDeadlineMs, stdout) ? 0 : 1; }
 
 }  // namespace tavo

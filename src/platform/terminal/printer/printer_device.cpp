@@ -201,6 +201,13 @@ PrinterDevice::~PrinterDevice() { Close(); }
 
 Error PrinterDevice::Open() {
   if (is_open()) return Error::kNone;
+  // Looked at before it is opened: opening a FIFO for writing would end its
+  // reader's wait with an end of file, and opening a file would fire its
+  // watchers' notifications, though neither is written. fstat below still
+  // catches a path that changed meanwhile.
+  struct stat info {};
+  if (stat(path_.c_str(), &info) != 0) return PrinterErrorFor({PrinterStage::Open, errno, {}});
+  if (!S_ISCHR(info.st_mode)) return PrinterErrorFor({PrinterStage::NotCharDevice, 0, {}});
   // O_NONBLOCK so that opening a FIFO with no reader, or a modem line
   // waiting for carrier, fails or returns at once instead of waiting.
   // Never O_CREAT or O_TRUNC: a wrong path must not create or spoil a file.

@@ -50,7 +50,8 @@ class PrinterDevice final : public LptDevice {
   PrinterDevice(const PrinterDevice&) = delete;
   PrinterDevice& operator=(const PrinterDevice&) = delete;
 
-  // Opens and prepares the device; kNone or the error. kNone at once when open.
+  // Opens and prepares the device; kNone or the error. kNone at once when
+  // open. Anything but a character device is refused without being opened.
   Error Open() override;
   // Delivers one byte, opening first if needed; kNone or the error.
   Error Write(uint8_t byte) override;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ostream>
@@ -16,6 +17,7 @@
 #include "support/case_name.h"
 #include "support/cupsd_fixture.h"
 #include "support/error_of.h"
+#include "support/ipp_proxy.h"
 
 namespace tavo {
 namespace {
@@ -248,7 +250,7 @@ TEST_F(CupsPrinterTest, AJobOfUtf8TextNamedTavoEndsWhenTheDeviceCloses) {
 }
 
 // What the device asks while it waits; the program's ending in these tests.
-bool g_ending = false;
+std::atomic<bool> g_ending{false};
 bool Ending() { return g_ending; }
 
 struct EndingCloseCase {
@@ -289,6 +291,65 @@ INSTANTIATE_TEST_SUITE_P(Cups, CupsPrinterEndingTest,
                          testing::Values(EndingCloseCase{"Whole", true, cups_test::kJobCompleted},
                                          EndingCloseCase{"CutShort", false, cups_test::kJobCanceled}),
                          CaseName<EndingCloseCase>);
+
+// The scheduler made the job and its answer was lost: an ending that comes
+// while the printer still waits for it gives the wait up, and the close at
+// the ending finds the job among the user's and cancels it.
+class CupsPrinterLostAnswerTest : public CupsPrinterTest {
+ protected:
+  void TearDown() override { g_ending = false; }
+};
+
+TEST_F(CupsPrinterLostAnswerTest, AnEndingWhileCreateJobGoesUnansweredCancelsTheJobMade) {
+  cups_test::IppProxy proxy(cupsd.socket(), cupsd.directory() + "/proxy.sock",
+                            cups_test::IppProxy::Fault::LoseCreateJobAnswer);
+  ASSERT_TRUE(proxy.Start());
+  cupsSetServer(proxy.socket().c_str());
+  CupsPrinter printer("Ufficio", "", kPrinterDeadlineMs, &Ending);
+  std::thread ender([&] {
+    const auto until = tavo::MonotonicClock::now() + 30s;
+    while (!(proxy.Faulted() && !cupsd.Jobs().empty()) && tavo::MonotonicClock::now() < until) {
+      std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(1500ms);  // past libcups' own wait, in the one that asks whether to go on
+    g_ending = true;
+  });
+  const auto started = tavo::MonotonicClock::now();
+  EXPECT_NE(printer.Write('x'), Error::kNone);
+  ender.join();
+  EXPECT_LT(tavo::MonotonicClock::now() - started, 15s) << "the ending ended the wait";
+  printer.CloseAtEnding(false);
+  EXPECT_EQ(cupsd.NotCompletedJobs(), "") << cupsd.error();
+  const auto jobs = cupsd.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, cups_test::kJobCanceled);
+}
+
+// The scheduler stopped answering anyone once it had made the job, and the
+// hand-over gave up at its deadline with the job half-made; the scheduler is
+// back when the device closes, which cancels the job.
+TEST_F(CupsPrinterTest, AJobLeftByASilentSchedulerIsCancelledAtTheClose) {
+  cups_test::IppProxy proxy(cupsd.socket(), cupsd.directory() + "/proxy.sock",
+                            cups_test::IppProxy::Fault::HoldSendDocument);
+  ASSERT_TRUE(proxy.Start());
+  cupsSetServer(proxy.socket().c_str());
+  std::thread freezer([&] {
+    const auto until = tavo::MonotonicClock::now() + 30s;
+    while (!proxy.Faulted() && tavo::MonotonicClock::now() < until) std::this_thread::sleep_for(1ms);
+    cupsd.Freeze();
+  });
+  CupsPrinter printer("Ufficio", "", 2000);
+  // The form feed hands the job over; that the scheduler does not answer is not the printing's failure.
+  EXPECT_EQ(Write(printer, "uno\f"), Error::kNone);
+  freezer.join();
+  cupsd.Thaw();
+  ASSERT_NE(cupsd.NotCompletedJobs(), "") << "the job waits for its document";
+  printer.Close();
+  EXPECT_EQ(cupsd.NotCompletedJobs(), "") << cupsd.error();
+  const auto jobs = cupsd.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, cups_test::kJobCanceled);
+}
 
 TEST_F(CupsPrinterTest, AFormFeedEndsItsJob) {
   CupsPrinter printer("Ufficio", "");

@@ -506,10 +506,10 @@ struct TargetCase {
 
 const TargetCase kTargetCases[] = {
     {"missing", &MakeNothing},                  // ENOENT; must not be created
-    {"file", &MakeFile},                        // opens, then not a character device
+    {"file", &MakeFile},                        // not a character device: not opened
     {"directory", &MakeDirectory},              // EISDIR
     {"fifo", &MakeFifo},                        // no reader: ENXIO at once, no wait
-    {"fifo_with_reader", &MakeFifoWithReader},  // opens, then not a character device
+    {"fifo_with_reader", &MakeFifoWithReader},  // not a character device: not opened
     {"through_file", &MakePathThroughFile},     // ENOTDIR
     {"loop", &MakeLinkLoop},                    // ELOOP
 };
@@ -534,8 +534,10 @@ TEST_F(PrinterDeviceNotADeviceTest, FifoReaderReceivesNothing) {
   const std::string path = MakeFifoWithReader(In("fifo"), reader_);
   PrinterDevice device(path);
   EXPECT_EQ(device.Write('X'), Error::kDeviceUnavailable);
-  char byte = 0;
-  EXPECT_EQ(read(reader_, &byte, 1), 0);  // the writer came and went, no byte
+  // A writer that came and went would leave the reader a hang-up: the FIFO
+  // is not even opened.
+  pollfd hung{reader_, POLLIN, 0};
+  EXPECT_EQ(poll(&hung, 1, 0), 0) << "revents " << hung.revents;
 }
 
 TEST_F(PrinterDeviceNotADeviceTest, FailedOpeningIsRetriedByNextWrite) {
