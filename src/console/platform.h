@@ -14,6 +14,7 @@
 #include "pc/errors.h"
 #include "pc/input_hooks.h"
 #include "pc/key.h"
+#include "pc/tick_source.h"
 
 namespace tavo {
 
@@ -33,9 +34,6 @@ struct DateTime {
   int year = 1980, month = 1, day = 1;
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
-
-// Ticks of the PC system timer: 1,193,182 / 65,536 a second.
-inline constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
 
 class Platform {
  public:

@@ -25,9 +25,6 @@ namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
-// After a long stop, do not replay days of ticks. A wait sleeps through at
-// most a pause's or a timer period's ticks, far fewer than this.
-constexpr uint64_t kMostTicksAtOnce = uint64_t{1} << 23;
 
 // Writes everything, unless an ending comes meanwhile: a write that the
 // ending's signal cut short is given up, since the terminal may never take
@@ -126,9 +123,9 @@ int TerminalPlatform::WaitTimeoutMs() {
     if (timeout_ms < 0 || ms < timeout_ms) timeout_ms = ms;
   };
   const int64_t now_ms = NowMs();
-  if (const auto tick = WakeTick()) consider(TickStartMs(*tick) - now_ms + 1);
+  if (const auto tick_ms = ticks_.WakeInMs(now_ms, hooks_)) consider(*tick_ms);
   if (screen_fd_ >= 0 && renderer_.HasBlinkingCells()) {
-    consider(NextBlinkChangeMs(now_ms, blink_anchor_tick_) - now_ms);
+    consider(NextBlinkChangeMs(now_ms, ticks_.anchor_tick()) - now_ms);
   }
   if (const auto deadline_ms = key_input_.DeadlineMs()) consider(*deadline_ms - now_ms);
   if (ProbeAwaited(key_input_.probe_state())) consider(probe_deadline_ms_ - now_ms);
@@ -202,34 +199,9 @@ void TerminalPlatform::AttendProbe() {
   AttendProbe();
 }
 
-void TerminalPlatform::DeliverTicks() {
-  if (!counting_) return;
-  const uint64_t now_tick = CurrentTick();
-  if (now_tick >= next_tick_ + kMostTicksAtOnce) next_tick_ = now_tick - kMostTicksAtOnce + 1;
-  while (counting_ && next_tick_ <= now_tick) {
-    ++next_tick_;
-    if (hooks_ != nullptr) hooks_->OnTick();
-  }
-}
+void TerminalPlatform::DeliverTicks() { ticks_.Deliver(NowMs(), hooks_); }
 
-// The tick the program waits for: of the ticks not yet delivered, the one
-// after which the hooks asked to be woken; none when no tick matters.
-std::optional<uint64_t> TerminalPlatform::WakeTick() const {
-  if (!counting_ || hooks_ == nullptr) return std::nullopt;
-  const auto ticks = hooks_->TicksUntilWake();
-  if (!ticks) return std::nullopt;
-  if (*ticks == 0) return 0;  // long past: at once
-  return next_tick_ + *ticks - 1;
-}
-
-void TerminalPlatform::SetTickCounting(bool on) {
-  if (on && !counting_) {
-    next_tick_ = CurrentTick() + 1;
-    blink_anchor_tick_ = next_tick_ - 1;
-  }
-  if (!on) blink_anchor_tick_.reset();
-  counting_ = on;
-}
+void TerminalPlatform::SetTickCounting(bool on) { ticks_.SetCounting(on, NowMs()); }
 
 DateTime TerminalPlatform::Now() {
   timespec now{};
@@ -384,15 +356,6 @@ void TerminalPlatform::HandOverLeaveBytes() {
 int64_t TerminalPlatform::NowMs() const { return MonotonicMs() - epoch_ms_; }
 
 // Ticks since the start: the whole number of tick periods elapsed.
-uint64_t TerminalPlatform::CurrentTick() const {
-  return static_cast<uint64_t>(static_cast<double>(NowMs()) * kTicksPerSecond / 1000.0);
-}
-
-// The millisecond in which a tick begins, rounded up.
-int64_t TerminalPlatform::TickStartMs(uint64_t tick) {
-  return static_cast<int64_t>(std::ceil(static_cast<double>(tick) * 1000.0 / kTicksPerSecond));
-}
-
 // A resize or a continue asks for a repaint at the terminal's size, paced
 // through a storm of them.
 void TerminalPlatform::HandleRepaint() {
@@ -415,6 +378,6 @@ FrameInput TerminalPlatform::Frame() const {
                     cursor_shape_, BlinkVisible()};
 }
 
-bool TerminalPlatform::BlinkVisible() const { return BlinkPhase(NowMs(), blink_anchor_tick_) % 2 == 0; }
+bool TerminalPlatform::BlinkVisible() const { return BlinkPhase(NowMs(), ticks_.anchor_tick()) % 2 == 0; }
 
 }  // namespace tavo

@@ -61,9 +61,6 @@ class TerminalPlatform final : public Platform {
 
  private:
   int64_t NowMs() const;
-  uint64_t CurrentTick() const;
-  static int64_t TickStartMs(uint64_t tick);
-  std::optional<uint64_t> WakeTick() const;
   int WaitTimeoutMs();
   void ReadInput(int timeout_ms);
   bool WaitForInput(int timeout_ms);
@@ -94,9 +91,7 @@ class TerminalPlatform final : public Platform {
   bool stdout_tty_ = false;
   int screen_fd_ = -1;  // the terminal the screen is drawn on; -1 for none
   bool opened_ = false;
-  bool counting_ = false;
-  uint64_t next_tick_ = 0;
-  std::optional<uint64_t> blink_anchor_tick_;  // while ticks are counted: the tick the blink keeps time from
+  TickSource ticks_;  // while counted, also the tick the blink keeps time from
   int cursor_row_ = 0, cursor_column_ = 0;
   int leave_row_ = -1, leave_column_ = -1;  // the cursor the leave bytes name
   CursorShape cursor_shape_ = CursorShape::Hidden;
