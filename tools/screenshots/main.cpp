@@ -1,12 +1,16 @@
 // tavo_screenshots FONT DIR: runs the built program in a pseudo-terminal,
 // drives it through its screens and writes each screen, as the terminal
 // emulator holds it, to DIR as a PNG drawn with the console font FONT.
+// tavo_screenshots --cells DUMP FONT PNG: draws the cells of a screen dump
+// (the golden files' form) instead, so that other pictures of the same
+// cells can be compared with this one pixel for pixel.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "cell_dump.h"
 #include "pc/cp437.h"
 #include "pc/monotonic_clock.h"
 #include "support/pty_harness.h"
@@ -89,6 +93,22 @@ bool Take(const pty::Session& session, const PsfFont& font, const std::string& p
   return true;
 }
 
+int DrawDump(const PsfFont& font, const std::string& dump, const std::string& path) {
+  TextScreen screen;
+  std::string error;
+  if (!ReadCellDump(dump, screen, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  int missing = 0;
+  if (!WritePng(path, DrawTextScreen(screen, font, kScale, missing), error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  if (missing > 0) std::fprintf(stderr, "%s: %d characters not in the font\n", dump.c_str(), missing);
+  return 0;
+}
+
 int Tour(const PsfFont& font, const std::string& directory) {
   pty::SpawnOptions options;
   options.rows = kRows;
@@ -121,14 +141,17 @@ int Tour(const PsfFont& font, const std::string& directory) {
 }  // namespace tavo::shots
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: tavo_screenshots FONT.psf[.gz] DIRECTORY\n");
+  const bool dump = argc == 5 && std::string_view(argv[1]) == "--cells";
+  if (argc != 3 && !dump) {
+    std::fprintf(stderr,
+                 "usage: tavo_screenshots FONT.psf[.gz] DIRECTORY\n"
+                 "       tavo_screenshots --cells DUMP.txt FONT.psf[.gz] PICTURE.png\n");
     return 2;
   }
   tavo::shots::PsfFont font;
-  if (!font.Load(argv[1])) {
+  if (!font.Load(argv[dump ? 3 : 1])) {
     std::fprintf(stderr, "%s\n", font.error().c_str());
     return 1;
   }
-  return tavo::shots::Tour(font, argv[2]);
+  return dump ? tavo::shots::DrawDump(font, argv[2], argv[4]) : tavo::shots::Tour(font, argv[2]);
 }
