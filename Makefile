@@ -7,6 +7,8 @@
 # make deb    builds the Debian package build/tavo_<version>_<arch>.deb
 # make screenshots  draws the README's pictures of the screens (build/docs/*.png)
 # make docs   the same two into docs/, the files the README shows
+# make web    builds the browser version into build-web/site (all static files)
+# make web-run  builds it and serves it on 127.0.0.1, printing the URL
 # make clang-test   builds with clang++ and runs every test (build-clang)
 # make sanitize     builds with ASan + UBSan and runs every test (build-sanitize)
 # make fuzz         runs each libFuzzer target FUZZ_SECONDS (build-fuzz)
@@ -46,11 +48,15 @@ BENCH_DEBS := libbenchmark-dev libncurses-dev strace
 # The screenshots: zlib for the PNG files, and the VGA console font.
 SHOT_DEBS := zlib1g-dev console-setup-linux
 SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
+# The browser version: Debian's emscripten (clang, libc++ and binaryen for
+# WebAssembly), Node.js for it and for the font conversion, the VGA console
+# font, and Python's web server for make web-run.
+WEB_DEBS := emscripten nodejs console-setup-linux python3
 
 .DEFAULT_GOAL := all
 .PHONY: all run test check test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
         deps-build deps-test-build deps-test deps-deb deps-check deps-bench deps-screenshots \
-        deps-style
+        deps-style web web-run deps-web
 
 deps-build:
 	@tools/deps.sh $(BUILD_DEBS)
@@ -68,6 +74,8 @@ deps-bench:
 	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(BENCH_DEBS)
 deps-screenshots:
 	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(SHOT_DEBS)
+deps-web:
+	@tools/deps.sh cmake ninja-build $(WEB_DEBS)
 
 # BUILD is configured without the tests until a target that needs them
 # turns them on there (once; CMake keeps the setting).
@@ -130,6 +138,22 @@ screenshots: | deps-screenshots
 docs:
 	$(MAKE) screenshots DOCS=docs
 	$(MAKE) bench DOCS=docs
+
+# --- The browser version -------------------------------------------------
+# build-web/site holds everything the page needs; any static web server
+# serves it. Debian's emcc finds its own JavaScript modules only through
+# NODE_PATH.
+WEB_BUILD ?= build-web
+WEB_PORT  ?= 8023
+web web-run: export NODE_PATH := /usr/share/nodejs
+
+web: | deps-web
+	test -f $(WEB_BUILD)/build.ninja || emcmake cmake -S cmake/web -B $(WEB_BUILD) -G Ninja
+	cmake --build $(WEB_BUILD)
+
+web-run: web
+	@echo "TAVO in a browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
 
 # --- Checking builds, each in its own directory -------------------------
 CLANG_BUILD    ?= build-clang
@@ -204,4 +228,4 @@ lint: | deps-style deps-test-build
 	  { grep -E 'warning:|error:' -A3 $(BUILD)/lint.log; exit 1; }
 
 clean:
-	rm -rf $(BUILD) $(CLANG_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(CLANG_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
