@@ -17,9 +17,9 @@ namespace tavo::web {
 
 // A keyboard event as the page passes it on.
 struct KeyEvent {
-  std::string_view code;  // KeyboardEvent.code: the physical key ("KeyZ", "Numpad7")
-  std::string_view key;   // KeyboardEvent.key, UTF-8: the character, or a name ("Enter", "Dead")
-  bool down = true;       // keydown (a repeat too); false for keyup
+  std::string_view code = {};  // KeyboardEvent.code: the physical key ("KeyZ", "Numpad7")
+  std::string_view key = {};   // KeyboardEvent.key, UTF-8: the character, or a name ("Enter", "Dead")
+  bool down = true;            // keydown (a repeat too); false for keyup
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
@@ -57,8 +57,8 @@ struct AltEntry {
 // may also bring a word: the code typed with Alt and the keypad.
 struct KeyAction {
   bool press = false;
-  std::optional<uint8_t> stroke;
-  std::optional<Key> word;
+  std::optional<uint8_t> stroke = std::nullopt;
+  std::optional<Key> word = std::nullopt;
   friend constexpr bool operator==(const KeyAction&, const KeyAction&) = default;
 };
 
