@@ -1,16 +1,9 @@
-# Puts the site together (cmake -P, run by the site target): the page's own
-# files, a stand-in for each one the page lacks, the program and the font.
+# Puts the site together (cmake -P, run by the site target): the page's
+# files, the program and the font.
 file(REMOVE_RECURSE ${SITE_DIR})
 file(MAKE_DIRECTORY ${SITE_DIR})
 file(GLOB page_files ${PAGE_DIR}/*)
 file(COPY ${page_files} DESTINATION ${SITE_DIR})
-file(GLOB stand_ins ${STAND_IN_DIR}/*)
-foreach(stand_in ${stand_ins})
-  get_filename_component(name ${stand_in} NAME)
-  if(NOT EXISTS ${SITE_DIR}/${name})
-    file(COPY ${stand_in} DESTINATION ${SITE_DIR})
-  endif()
-endforeach()
 file(COPY ${PROGRAM_DIR}/tavo.js ${PROGRAM_DIR}/tavo.wasm DESTINATION ${SITE_DIR})
 file(GLOB font_files ${FONT_DIR}/*)
 file(COPY ${font_files} DESTINATION ${SITE_DIR})

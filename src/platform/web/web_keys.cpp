@@ -204,6 +204,20 @@ bool ValueIs(std::string_view value, char lower) {
   return value.size() == 1 && (value[0] == lower || value[0] == lower - 'a' + 'A');
 }
 
+// A character that no physical key names (a soft keyboard's): the PC key
+// that types it, or the code as typed with Alt and the keypad.
+std::optional<uint8_t> UnnamedCharacter(const KeyEvent& event) {
+  if (!event.code.empty()) return std::nullopt;
+  return TypedCharacter(event.key);
+}
+
+KeyAction UnnamedKeyAction(const KeyEvent& event) {
+  const std::optional<uint8_t> typed = UnnamedCharacter(event);
+  if (!typed) return KeyAction{};
+  if (!event.down) return KeyAction{.stroke = kReleaseBit};  // no make code: 0, coming up
+  return KeyAction{.press = true, .word = KeyForCharacter(*typed)};
+}
+
 }  // namespace
 
 std::optional<PhysicalKey> PhysicalKeyOf(std::string_view code) {
@@ -222,7 +236,7 @@ std::optional<uint8_t> TypedCharacter(std::string_view key) {
 
 KeyAction ActionFor(const KeyEvent& event, AltEntry& alt_entry) {
   const std::optional<PhysicalKey> physical = PhysicalKeyOf(event.code);
-  if (!physical) return KeyAction{};
+  if (!physical) return UnnamedKeyAction(event);
   if (!event.down) return ReleaseAction(*physical, alt_entry);
   const bool alt_alone = event.alt && !event.ctrl && !event.alt_graph;
   if (const auto digit = physical->key && alt_alone ? KeypadDigitOf(*physical->key) : std::nullopt) {
@@ -236,7 +250,7 @@ KeyAction ActionFor(const KeyEvent& event, AltEntry& alt_entry) {
 }
 
 KeyRoute RouteFor(const KeyEvent& event, bool text_selected) {
-  if (!PhysicalKeyOf(event.code) || event.meta) return KeyRoute::Browser;
+  if (event.meta || (!PhysicalKeyOf(event.code) && !UnnamedCharacter(event))) return KeyRoute::Browser;
   const bool ctrl_only = event.ctrl && !event.alt && !event.alt_graph;
   const bool insert = event.code == "Insert";
   const bool paste = (ctrl_only && ValueIs(event.key, 'v')) || (event.shift && !event.ctrl && insert);

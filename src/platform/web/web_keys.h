@@ -62,7 +62,9 @@ struct KeyAction {
   friend constexpr bool operator==(const KeyAction&, const KeyAction&) = default;
 };
 
-// The action of one event on a key the PC keyboard has, stepping the Alt entry.
+// The action of one event, stepping the Alt entry. An event with no code
+// but a character (a soft keyboard's) types that character as the PC key
+// that types it; other codes no PC key has do nothing.
 KeyAction ActionFor(const KeyEvent& event, AltEntry& alt_entry);
 
 // Where an event goes: to the program (and the browser's own action for it

@@ -315,6 +315,16 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"UnknownCode", {.code = "AudioVolumeUp", .key = "AudioVolumeUp"}, KeyAction{}}),
     CaseName<EventCase>);
 
+// A soft keyboard's character without a physical key: the PC key that types it.
+INSTANTIATE_TEST_SUITE_P(
+    SoftKeyboard, KeyEventTest,
+    testing::Values(EventCase{"Digit", {.code = "", .key = "5"}, Word({0x35, 0x06})},
+                    EventCase{"Shifted", {.code = "", .key = "+"}, Word({0x2B, 0x0D})},
+                    EventCase{"Accented_AsAltCode", {.code = "", .key = "é"}, Word({0x82, 0x00})},
+                    EventCase{"Release", {.code = "", .key = "5", .down = false}, KeyAction{.stroke = kReleaseBit}},
+                    EventCase{"Unidentified", {.code = "", .key = "Unidentified"}, KeyAction{}}),
+    CaseName<EventCase>);
+
 // ---------------------------------------------------------------------------
 // Alt with keypad digits: the code typed comes when Alt comes up.
 
@@ -428,7 +438,8 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"Meta", {.code = "KeyC", .key = "c", .meta = true}, false, KeyRoute::Browser},
         RouteCase{"MetaKeyItself", {.code = "MetaLeft", .key = "Meta", .meta = true}, false, KeyRoute::Browser},
         RouteCase{"MediaKey", {.code = "AudioVolumeUp", .key = "AudioVolumeUp"}, false, KeyRoute::Browser},
-        RouteCase{"EmptyCode_SoftKeyboard", {.code = "", .key = "Unidentified"}, false, KeyRoute::Browser}),
+        RouteCase{"EmptyCode_Unidentified", {.code = "", .key = "Unidentified"}, false, KeyRoute::Browser},
+        RouteCase{"EmptyCode_Character", {.code = "", .key = "7"}, false, KeyRoute::Program}),
     CaseName<RouteCase>);
 
 // ---------------------------------------------------------------------------

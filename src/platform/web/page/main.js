@@ -4,7 +4,7 @@
 // after it has ended. window.tavo is the hook the browser tests read.
 import createTavo from './tavo.js';
 import { Screen, loadFont } from './screen.js';
-import { printJob } from './print_view.js';
+import { canPrint, printJob } from './print_view.js';
 import { beep } from './bell.js';
 import { installTouchKeys } from './touch_keys.js';
 
@@ -73,7 +73,7 @@ const page = {
     }
   },
   canPrint() {
-    return typeof window.print === 'function';
+    return canPrint(window);
   },
   printJob(bytes) {
     jobs.push(bytes.slice());

@@ -1,2 +1,0 @@
-// Stand-in for the page's touch keys until it has its own.
-export function installTouchKeys() {}
