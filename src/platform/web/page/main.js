@@ -139,7 +139,16 @@ function flagsOf(event, down) {
   );
 }
 
+// A control of the page outside the screen (a button, a link, a field)
+// keeps the keys typed while it has the focus.
+const PAGE_CONTROLS = 'a[href], button, input, select, textarea, [contenteditable], dialog';
+function forPageControl(event) {
+  const target = event.target instanceof Element ? event.target : null;
+  return target !== null && !screenRoot.contains(target) && target.closest(PAGE_CONTROLS) !== null;
+}
+
 function onKey(event, down) {
+  if (forPageControl(event)) return;
   if (!running) {
     if (down && !event.repeat && exitCode !== null) {
       event.preventDefault();
