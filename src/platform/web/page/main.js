@@ -181,14 +181,19 @@ function onPaste(event) {
   resume();
 }
 
-// The compiled module once, a new instance (fresh memory) for every run.
-function instantiateWasm(imports, receiveInstance) {
+// The program compiled once, while the font loads; a new instance (fresh
+// memory) for every run.
+function compileProgram() {
   compiled ??= WebAssembly.compileStreaming(fetch('tavo.wasm')).catch(() =>
     fetch('tavo.wasm')
       .then((response) => response.arrayBuffer())
       .then((bytes) => WebAssembly.compile(bytes)),
   );
-  compiled
+  return compiled;
+}
+
+function instantiateWasm(imports, receiveInstance) {
+  compileProgram()
     .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receiveInstance(instance, module)))
     .catch((error) => console.error('tavo: the program did not load', error));
   return {};
@@ -227,6 +232,7 @@ window.tavo = {
   frames: () => frames,
 };
 
+compileProgram();
 screen = new Screen(screenRoot, await loadFont('vga16.woff'));
 installTouchKeys(screenRoot, sendKey);
 start();
