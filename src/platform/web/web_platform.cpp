@@ -114,7 +114,8 @@ void WebPlatform::DeliverInput() {
 DateTime WebPlatform::Now() { return PageNow(); }
 
 // Only a frame that differs from the one shown goes to the page; the bells
-// rung since the last frame sound with it.
+// rung since the last frame sound with it, as one tone (a long paste that
+// the line refuses group by group rings thousands at once).
 void WebPlatform::Present() {
   const std::span<const uint8_t> page(video_.data(), shown_.size());
   const bool same = shown_once_ && std::equal(page.begin(), page.end(), shown_.begin()) && shown_row_ == cursor_row_ &&
@@ -127,7 +128,8 @@ void WebPlatform::Present() {
     shown_shape_ = cursor_shape_;
     PagePresent(page, cursor_row_, cursor_column_, cursor_shape_);
   }
-  for (; pending_bells_ > 0; --pending_bells_) PageBeep();
+  if (pending_bells_ > 0) PageBeep();
+  pending_bells_ = 0;
 }
 
 // The pause reads nothing: events that come meanwhile wait in the queue.
