@@ -12,7 +12,11 @@ for (const part of document.querySelectorAll('[data-keeps-keys]')) {
 }
 
 const help = document.getElementById('help');
-document.getElementById('help-open')?.addEventListener('click', () => help.showModal());
+document.getElementById('help-open')?.addEventListener('click', () => {
+  help.showModal();
+  help.scrollTop = 0;
+  document.getElementById('help-title')?.focus(); // read from the top
+});
 // Back from the help, the keys go to the program again.
 help?.addEventListener('close', () => screenRoot?.focus({ preventScroll: true }));
 

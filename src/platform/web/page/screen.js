@@ -105,6 +105,19 @@ export function spokenText(rowText) {
   return rowText.replace(DECORATION, ' ').replace(/\s+/g, ' ').trim();
 }
 
+// The colour of the cursor on a cell (attribute), given the attribute of the
+// cell to its left (null in column 1): the VGA draws it in the cell's
+// foreground, which is no help where that equals the background (a cell
+// not yet typed on a band of blanks); there it takes the colour just typed
+// on its left, or else light grey (black on a light grey cell).
+export function cursorColor(attribute, attributeBefore) {
+  const visibleOn = (a) => a !== null && (a & 0x0f) !== ((a >> 4) & 0x07);
+  if (visibleOn(attribute)) return attribute & 0x0f;
+  const background = (attribute >> 4) & 0x07;
+  if (visibleOn(attributeBefore) && (attributeBefore & 0x0f) !== background) return attributeBefore & 0x0f;
+  return background === 7 ? 0 : 7;
+}
+
 // --- the screen -------------------------------------------------------------
 
 function element(document, tag, className, parent) {
@@ -251,13 +264,15 @@ export class Screen {
     const inside = cursor.row >= 0 && cursor.row < ROWS && cursor.column >= 0 && cursor.column < COLUMNS;
     this.cursorBox.hidden = !lines || !inside;
     if (this.cursorBox.hidden) return;
-    const attribute = this.shown[(cursor.row * COLUMNS + cursor.column) * 2 + 1];
+    const at = (cursor.row * COLUMNS + cursor.column) * 2;
+    const before = cursor.column > 0 ? this.shown[at - 1] : null;
+    const color = cursorColor(this.shown[at + 1], before);
     const { style } = this.cursorBox;
     style.setProperty('--tavo-cursor-column', cursor.column);
     style.setProperty('--tavo-cursor-row', cursor.row);
     style.setProperty('--tavo-cursor-first', lines.first);
     style.setProperty('--tavo-cursor-lines', lines.last - lines.first + 1);
-    style.backgroundColor = `#${VGA_RGB[attribute & 0x0f].toString(16).padStart(6, '0')}`;
+    style.backgroundColor = `#${VGA_RGB[color].toString(16).padStart(6, '0')}`;
   }
 
   // Re-chooses the scale whenever the space for the screen changes size.
