@@ -130,3 +130,23 @@ for (const path of kPaths) {
     }
   });
 }
+
+// The screen is scaled to the window by whole pixels, so that it stays
+// crisp: the largest whole scale that fits, never less than 1 where 1 fits.
+for (const size of [
+  { width: 800, height: 600, scale: 1 },
+  { width: 1600, height: 1000, scale: 2 },
+  { width: 2400, height: 1500, scale: 3 },
+]) {
+  test(`a ${size.width}x${size.height} window shows the screen at scale ${size.scale}`, async () => {
+    const tavo = await openTavo(shared, { viewport: { width: size.width, height: size.height } });
+    try {
+      await tavo.waitForGolden('menu');
+      const box = await tavo.page.locator('canvas').first().boundingBox();
+      assert.deepEqual({ width: box.width, height: box.height }, { width: 720 * size.scale, height: 400 * size.scale });
+      assert.ok(Number.isInteger(box.x) && Number.isInteger(box.y), `the screen stands on whole pixels: ${JSON.stringify(box)}`);
+    } finally {
+      await tavo.close();
+    }
+  });
+}
