@@ -105,6 +105,7 @@ function wireButtons(document) {
   document.getElementById('print-save')?.addEventListener('click', saveAsText);
   document.getElementById('print-close')?.addEventListener('click', () => {
     view.hidden = true;
+    document.getElementById('screen')?.focus({ preventScroll: true }); // keys to the program again
   });
 }
 
