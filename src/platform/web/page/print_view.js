@@ -61,6 +61,9 @@ export function jobFileName(date) {
   return `tavo-stampa-${day}-${two(date.getHours())}${two(date.getMinutes())}${two(date.getSeconds())}.txt`;
 }
 
+// While a job is shown, printing the page prints the job alone (style.css).
+const PRINTING_CLASS = 'tavo-printing';
+
 let lastJob = null;
 let lastUrl = null;
 
@@ -105,6 +108,7 @@ function wireButtons(document) {
   document.getElementById('print-save')?.addEventListener('click', saveAsText);
   document.getElementById('print-close')?.addEventListener('click', () => {
     view.hidden = true;
+    document.body.classList.remove(PRINTING_CLASS);
     document.getElementById('screen')?.focus({ preventScroll: true }); // keys to the program again
   });
 }
@@ -118,6 +122,7 @@ export function printJob(bytes) {
   wireButtons(document);
   showPages(document, parts.pages, lastJob);
   parts.view.hidden = false;
+  document.body.classList.add(PRINTING_CLASS);
   window.print();
   return true;
 }

@@ -135,7 +135,6 @@ export class Screen {
     this.widthDots = COLUMNS * font.width;
     this.heightDots = ROWS * font.height;
     this.shown = new Uint8Array(PAGE0_BYTES).fill(0xff); // no cell is drawn yet
-    this.drawnOnce = new Uint8Array(COLUMNS * ROWS);
     this.cursor = { row: 0, column: 0, shape: 'hidden' };
     this.scale = null;
     this.build(root.ownerDocument);
