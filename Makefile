@@ -52,6 +52,10 @@ SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
 # WebAssembly), Node.js for it and for the font conversion, the VGA console
 # font, and Python's web server for make web-run.
 WEB_DEBS := emscripten nodejs console-setup-linux python3
+# The browser tests (tests/web): Debian's Chromium, which playwright-core
+# drives (npm ci installs it; the nodejs package brings npm), pdftotext for
+# the printed PDF, and the screenshot tool's zlib and font for the pixels.
+WEB_TEST_DEBS := chromium poppler-utils $(WEB_DEBS) $(SHOT_DEBS)
 
 .DEFAULT_GOAL := all
 .PHONY: all run test check test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
@@ -63,7 +67,7 @@ deps-build:
 deps-test-build:
 	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS)
 deps-test:
-	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(TEST_DEBS)
+	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(TEST_DEBS) $(WEB_TEST_DEBS)
 deps-deb:
 	@tools/deps.sh $(BUILD_DEBS) $(DEB_DEBS)
 deps-check:
@@ -94,11 +98,13 @@ run: all
 # deadline, a terminal's answer), not on the processor: four at a time per
 # core, and at least eight.
 TEST_JOBS ?= $(shell n=$$(nproc); echo $$((n * 4 > 8 ? n * 4 : 8)))
+# More ctest options for make test, such as -LE web (every test but the browser's).
+CTEST_FLAGS ?=
 
 test: | deps-test
 	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD)
-	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS) $(CTEST_FLAGS)
 
 # The unit tests alone (no pseudo-terminal, built program or scheduler).
 check: | deps-test-build
@@ -170,8 +176,10 @@ export UBSAN_OPTIONS ?= print_stacktrace=1
 clang-test: | deps-check
 	$(MAKE) test BUILD=$(CLANG_BUILD) CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)"
 
+# The browser tests run the same site (built by emcc) in every build, so
+# the sanitized one leaves them out.
 sanitize: | deps-check
-	$(MAKE) test BUILD=$(SANITIZE_BUILD) \
+	$(MAKE) test BUILD=$(SANITIZE_BUILD) CTEST_FLAGS="-LE web $(CTEST_FLAGS)" \
 	  CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++ -DTAVO_SANITIZE=ON $(CMAKE_FLAGS)"
 
 # The targets run side by side, each FUZZ_SECONDS from its seeds
