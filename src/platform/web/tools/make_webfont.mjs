@@ -517,7 +517,9 @@ function main(argv) {
   const copyrightLine = 'Glyphs: u_vga16, Copyright (c) 2000, 2001 by Dmitry Bolkhovityanov; see fonts-LICENSE.txt';
   const tables = withChecksumAdjustment(fontTables(rows, font.height, copyrightLine));
   writeFileSync(join(outDir, 'vga16.woff'), woff(tables, cellBlock(rows, font.height)));
-  writeFileSync(join(outDir, 'fonts-LICENSE.txt'), notice);
+  // A byte order mark: a server that names no charset for .txt files still
+  // has browsers read the notice's © as UTF-8.
+  writeFileSync(join(outDir, 'fonts-LICENSE.txt'), `\ufeff${notice}`);
 }
 
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
