@@ -3,9 +3,9 @@
 # make test   builds everything and runs every test
 # make check  builds the unit tests and runs them: the fast inner loop
 # make test-as-user  the same as an ordinary user with a plain PATH (run as root)
-# make bench  builds and runs the benchmarks: every figure beside its floor (build/docs/PERFORMANCE.md)
+# make bench  builds and runs the benchmarks: every figure beside its floor, then the browser's (build/docs/PERFORMANCE.md)
 # make deb    builds the Debian package build/tavo_<version>_<arch>.deb
-# make screenshots  draws the README's pictures of the screens (build/docs/*.png)
+# make screenshots  draws the README's pictures of the screens and of the page in Chromium (build/docs/*.png)
 # make docs   the same two into docs/, the files the README shows
 # make web    builds the browser version into build-web/site (all static files)
 # make web-run  builds it and serves it on 127.0.0.1, printing the URL
@@ -75,9 +75,9 @@ deps-check:
 deps-style:
 	@tools/deps.sh $(STYLE_DEBS)
 deps-bench:
-	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(BENCH_DEBS)
+	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(BENCH_DEBS) chromium $(WEB_DEBS)
 deps-screenshots:
-	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(SHOT_DEBS)
+	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(SHOT_DEBS) chromium $(WEB_DEBS)
 deps-web:
 	@tools/deps.sh cmake ninja-build $(WEB_DEBS)
 
@@ -116,11 +116,21 @@ check: | deps-test-build
 test-as-user: | deps-test
 	tools/test-as-user CMAKE_FLAGS="$(CMAKE_FLAGS)"
 
+# The site in headless Chromium, for the browser's figures and picture:
+# node with the browser tests' packages, installed into BUILD by npm ci
+# from tests/web/package-lock.json.
+WEB_PACKAGES = cd $(BUILD)/web-tests && npm ci --no-audit --no-fund --ignore-scripts --prefer-offline
+WEB_NODE = TAVO_WEB_MODULES=$(CURDIR)/$(BUILD)/web-tests/node_modules TAVO_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site node
+
+# The browser's figures follow the native ones.
 bench: | deps-bench
 	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD)
 	mkdir -p $(DOCS)
 	./$(BUILD)/tavo_bench --doc $(DOCS)/PERFORMANCE.md
+	$(MAKE) web
+	$(WEB_PACKAGES)
+	$(WEB_NODE) bench/web/web_bench.mjs --doc $(DOCS)/PERFORMANCE.md
 
 # dpkg-buildpackage writes into the parent directory: the package and its
 # records are moved into BUILD. -tc cleans the tree afterwards.
@@ -139,6 +149,9 @@ screenshots: | deps-screenshots
 	cmake --build $(BUILD) --target tavo_screenshots
 	mkdir -p $(DOCS)
 	./$(BUILD)/tavo_screenshots $(SHOT_FONT) $(DOCS)
+	$(MAKE) web
+	$(WEB_PACKAGES)
+	$(WEB_NODE) tools/web_screenshot.mjs $(DOCS)/web.png
 
 # The README's pictures and docs/PERFORMANCE.md, made again in place.
 docs:
