@@ -33,20 +33,23 @@ describe('scale of the screen', () => {
   // space in CSS pixels, device pixel ratio -> device pixels a dot
   const cases = [
     { name: 'exact fit at 1x', width: 720, height: 400, ratio: 1, dots: 1 },
-    { name: 'one pixel short shrinks to fit', width: 719, height: 400, ratio: 1, dots: 719 / 720 },
+    { name: 'one pixel short shrinks to fit, smoothed', width: 719, height: 400, ratio: 1, dots: 719 / 720 },
     { name: 'width limits', width: 1500, height: 2000, ratio: 1, dots: 2 },
     { name: 'height limits', width: 4000, height: 1199, ratio: 1, dots: 2 },
     { name: 'three times', width: 2160, height: 1200, ratio: 1, dots: 3 },
-    { name: 'retina counts device pixels', width: 1000, height: 700, ratio: 2, dots: 2 },
+    { name: 'at 1x a whole number even when far from the fit', width: 1430, height: 1000, ratio: 1, dots: 1 },
     { name: 'fractional ratio still whole device pixels', width: 1000, height: 700, ratio: 1.5, dots: 2 },
-    { name: 'phone in portrait', width: 390, height: 600, ratio: 3, dots: 1 },
+    { name: 'retina, near its fit, whole', width: 1296, height: 1000, ratio: 2, dots: 3 },
+    { name: 'retina exact', width: 1440, height: 900, ratio: 2, dots: 4 },
+    { name: 'phone upright fills its width', width: 390, height: 600, ratio: 3, dots: 1.625 },
+    { name: 'phone sideways, whole', width: 844, height: 300, ratio: 3, dots: 2 },
   ];
   for (const c of cases) {
     test(c.name, () => {
       const scale = chooseScale(c.width, c.height, c.ratio, 720, 400);
       assert.equal(scale.devicePixelsPerDot, c.dots);
       assert.equal(scale.cssPixelsPerDot, c.dots / c.ratio);
-      assert.equal(scale.whole, Number.isInteger(c.dots));
+      assert.equal(scale.smooth, c.dots < 1);
       assert.ok(720 * scale.cssPixelsPerDot <= c.width && 400 * scale.cssPixelsPerDot <= c.height);
     });
   }

@@ -91,13 +91,19 @@ export async function loadFont(url) {
 // --- pure decisions ---------------------------------------------------------
 
 // How big a dot of the screen is drawn in a space of width x height CSS
-// pixels: a whole number of device pixels, the most that fits; only where
-// not even one device pixel a dot fits does the screen shrink to fit.
+// pixels: a whole number of device pixels, the most that fits, so that every
+// dot is the same square. Two cases fit the space instead: where not even
+// one device pixel a dot fits (drawn smoothed), and on a dense display (two
+// or more device pixels to the CSS pixel, as on phones) where the whole
+// number would leave more than a quarter of the width or height unused;
+// there the dots differ by one small device pixel at most.
 export function chooseScale(widthCss, heightCss, devicePixelRatio, screenWidthDots, screenHeightDots) {
   const ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
-  const fits = Math.min((widthCss * ratio) / screenWidthDots, (heightCss * ratio) / screenHeightDots);
-  const devicePixels = fits >= 1 ? Math.floor(fits) : Math.max(fits, 0.1);
-  return { devicePixelsPerDot: devicePixels, cssPixelsPerDot: devicePixels / ratio, whole: fits >= 1 };
+  const fits = Math.max(Math.min((widthCss * ratio) / screenWidthDots, (heightCss * ratio) / screenHeightDots), 0.1);
+  const whole = Math.floor(fits);
+  const fill = whole >= 1 && (ratio < 2 || whole / fits >= 0.75);
+  const devicePixels = fill ? whole : fits;
+  return { devicePixelsPerDot: devicePixels, cssPixelsPerDot: devicePixels / ratio, smooth: devicePixels < 1 };
 }
 
 // What a screen reader hears of a row: its words, without the decoration.
@@ -312,6 +318,6 @@ export class Screen {
     style.top = `${top}px`;
     style.width = `${widthCss}px`;
     style.height = `${heightCss}px`;
-    this.stage.classList.toggle('tavo-smooth', !scale.whole);
+    this.stage.classList.toggle('tavo-smooth', scale.smooth);
   }
 }
