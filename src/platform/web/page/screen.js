@@ -165,8 +165,10 @@ export class Screen {
     spoken.setAttribute('aria-live', 'polite');
     spoken.setAttribute('lang', 'it');
     this.spokenRows = Array.from({ length: ROWS }, () => element(document, 'div', '', spoken));
-    this.cells = this.cellsCanvas.getContext('2d').createImageData(this.widthDots, this.heightDots);
-    this.blink = this.blinkCanvas.getContext('2d').createImageData(this.widthDots, this.heightDots);
+    this.cellsContext = this.cellsCanvas.getContext('2d');
+    this.blinkContext = this.blinkCanvas.getContext('2d');
+    this.cells = this.cellsContext.createImageData(this.widthDots, this.heightDots);
+    this.blink = this.blinkContext.createImageData(this.widthDots, this.heightDots);
     this.cellPixels = new Uint32Array(this.cells.data.buffer);
     this.blinkPixels = new Uint32Array(this.blink.data.buffer);
   }
@@ -203,8 +205,8 @@ export class Screen {
     if (last >= 0) {
       const y = first * this.font.height;
       const height = (last - first + 1) * this.font.height;
-      this.cellsCanvas.getContext('2d').putImageData(this.cells, 0, 0, 0, y, this.widthDots, height);
-      this.blinkCanvas.getContext('2d').putImageData(this.blink, 0, 0, 0, y, this.widthDots, height);
+      this.cellsContext.putImageData(this.cells, 0, 0, 0, y, this.widthDots, height);
+      this.blinkContext.putImageData(this.blink, 0, 0, 0, y, this.widthDots, height);
       this.stage.classList.toggle('tavo-blinking', this.anyBlinking());
     }
     this.placeCursor(cursor);
