@@ -19,8 +19,10 @@ const ON_SCREEN_KEYS = Object.freeze([
   ['⌫', 'Backspace', 'Backspace', 'Backspace'],
   ['Canc', 'Canc', 'Delete', 'Delete'],
   ['Ins', 'Ins', 'Insert', 'Insert'],
+  ['Inizio', 'Inizio', 'Home', 'Home'],
   ['←', 'Freccia a sinistra', 'ArrowLeft', 'ArrowLeft'],
   ['→', 'Freccia a destra', 'ArrowRight', 'ArrowRight'],
+  ['Fine', 'Fine', 'End', 'End'],
 ]);
 
 // What the soft keyboard's edits stand for, by InputEvent.inputType.
