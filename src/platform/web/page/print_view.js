@@ -123,6 +123,10 @@ export function printJob(bytes) {
   showPages(document, parts.pages, lastJob);
   parts.view.hidden = false;
   document.body.classList.add(PRINTING_CLASS);
-  window.print();
+  try {
+    window.print();
+  } catch {
+    return false; // the view stays, to be saved as text
+  }
   return true;
 }
