@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 
 import { GLYPHS, cp437ToUnicode } from '../../../src/platform/web/page/cp437.js';
 import { chooseScale, cursorColor, spokenText } from '../../../src/platform/web/page/screen.js';
-import { jobFileName, jobPages, jobText } from '../../../src/platform/web/page/print_view.js';
+import { canPrint, jobFileName, jobPages, jobText } from '../../../src/platform/web/page/print_view.js';
 import { codeOfCharacter, keysOfEdit } from '../../../src/platform/web/page/touch_keys.js';
 
 const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -97,6 +97,26 @@ describe('print jobs', () => {
   test('the text file is the job in UTF-8, its controls unchanged', () => {
     assert.equal(jobText(bytes('\xc9\xcd\xbb \x9c.1506\r\n\x0c')), '╔═╗ £.1506\r\n\f');
   });
+
+  // A frame element with the given sandbox tokens (null: no sandbox).
+  const frame = (tokens) => ({
+    hasAttribute: (name) => name === 'sandbox' && tokens !== null,
+    sandbox: { contains: (token) => (tokens ?? []).includes(token) },
+  });
+  const print = () => {};
+  const windows = [
+    { name: 'a top window', view: { print, frameElement: null }, can: true },
+    { name: 'no print at all', view: { frameElement: null }, can: false },
+    { name: 'a plain frame', view: { print, frameElement: frame(null) }, can: true },
+    { name: 'a sandbox without dialogs', view: { print, frameElement: frame(['allow-scripts']) }, can: false },
+    { name: 'a sandbox with dialogs', view: { print, frameElement: frame(['allow-scripts', 'allow-modals']) }, can: true },
+    {
+      name: 'a frame of another origin',
+      view: { print, get frameElement() { throw new Error('cross-origin'); } },
+      can: true,
+    },
+  ];
+  for (const c of windows) test(`can print: ${c.name}`, () => assert.equal(canPrint(c.view), c.can));
 
   test('the file is named by the local time', () => {
     assert.equal(jobFileName(new Date(2026, 11, 24, 9, 5, 7)), 'tavo-stampa-2026-12-24-090507.txt');
