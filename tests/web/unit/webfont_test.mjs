@@ -12,6 +12,7 @@ import zlib from 'node:zlib';
 
 import { GLYPHS } from '../../../src/platform/web/page/cp437.js';
 import { parseFontFile } from '../../../src/platform/web/page/screen.js';
+import { cellRows, parsePsf } from '../../../src/platform/web/tools/make_webfont.mjs';
 
 const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 const tool = path.join(source, 'src/platform/web/tools/make_webfont.mjs');
@@ -208,5 +209,55 @@ describe('the web font', () => {
     });
     const whole = sum(Buffer.concat([directory, ...bodies]));
     assert.equal(tables.get('head').readUInt32BE(8), (0xb1b0afba - whole) >>> 0);
+  });
+});
+
+// A small PSF font: three 8 x 16 glyphs, glyph n all rows n + 1, and its
+// Unicode table as entries of code points; 'seq' starts a sequence.
+function psf2(entries) {
+  const header = Buffer.alloc(32);
+  header.set([0x72, 0xb5, 0x4a, 0x86]);
+  [0, 32, 1, entries.length, 16, 16, 8].forEach((v, i) => header.writeUInt32LE(v, 4 + 4 * i));
+  const bitmaps = Buffer.concat(entries.map((_, glyph) => Buffer.alloc(16, glyph + 1)));
+  const table = entries.map((entry) => Buffer.concat([
+    ...entry.map((ch) => (ch === 'seq' ? Buffer.from([0xfe]) : Buffer.from(String.fromCodePoint(ch), 'utf8'))),
+    Buffer.from([0xff]),
+  ]));
+  return Buffer.concat([header, bitmaps, ...table]);
+}
+
+function psf1(entries) {
+  const header = Buffer.from([0x36, 0x04, 0x02, 16]);
+  const bitmaps = Buffer.concat(Array.from({ length: 256 }, (_, glyph) => Buffer.alloc(16, glyph + 1)));
+  const words = entries.flatMap((entry) => [...entry.map((ch) => (ch === 'seq' ? 0xfffe : ch)), 0xffff]);
+  const table = Buffer.alloc(2 * 256 * 2, 0xff);
+  words.forEach((word, i) => table.writeUInt16LE(word, 2 * i));
+  return Buffer.concat([header, bitmaps, table]);
+}
+
+describe('reading a PSF font as the screenshot tool reads it', () => {
+  // B's entry goes on into a sequence (e, combining acute) that maps
+  // nothing; a character a later glyph names again keeps its first glyph.
+  const entries = [[0x41], [0x42, 'seq', 0x65, 0x301], [0xe9, 0x41]];
+  for (const [name, file] of [['version 2', psf2(entries)], ['version 1', psf1(entries)]]) {
+    test(`${name}: the first glyph of each character, sequences left out`, () => {
+      const font = parsePsf(file);
+      assert.equal(font.width, 8);
+      assert.equal(font.height, 16);
+      assert.deepEqual([...font.glyphOf.entries()].sort((a, b) => a[0] - b[0]), [[0x41, 0], [0x42, 1], [0xe9, 2]]);
+    });
+  }
+
+  test('a character the font lacks is drawn as its question mark', () => {
+    const font = parsePsf(psf2([[0x41], [0x3f]]));
+    const rows = cellRows(font);
+    const row = (code) => rows[code * 16];
+    assert.equal(row(0x41), 0x01 << 8); // glyph 0: every row 00000001, in the top byte
+    assert.equal(row(0x42), 0x02 << 8); // no B: the question mark, glyph 1
+    assert.equal(row(0xdf), 0xff80); // the upper half block is drawn exact, font or not
+  });
+
+  test('a font without a question mark is refused', () => {
+    assert.throws(() => cellRows(parsePsf(psf2([[0x41]]))), /no glyph/);
   });
 });
