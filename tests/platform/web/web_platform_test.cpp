@@ -222,6 +222,42 @@ TEST_F(WebPlatformTest, EveryFrameDiffersFromTheOneBefore) {
   for (std::size_t i = 1; i < page_.frames.size(); ++i) EXPECT_FALSE(page_.frames[i] == page_.frames[i - 1]) << i;
 }
 
+// What the keyboard watch is told, in order.
+class RecordingHooks : public InputHooks {
+ public:
+  void OnKeyDown() override { log.push_back("down"); }
+  bool OnKey(Key key) override {
+    log.push_back("key " + std::to_string(key.character) + "/" + std::to_string(key.scan));
+    return true;
+  }
+  void OnKeyStroke(uint8_t code) override { log.push_back("stroke " + std::to_string(code)); }
+  void OnTick() override { log.push_back("tick"); }
+  std::vector<std::string> log;
+};
+
+TEST_F(WebPlatformTest, KeysReachTheWatchInOrderAtThePump) {
+  WebPlatform platform;
+  RecordingHooks hooks;
+  platform.SetHooks(&hooks);
+  platform.QueueKey(KeyEvent{.code = "ShiftLeft", .key = "Shift", .shift = true}, false);
+  platform.QueueKey(KeyEvent{.code = "KeyA", .key = "A", .shift = true}, false);
+  platform.QueueKey(KeyEvent{.code = "ShiftLeft", .key = "Shift", .down = false}, false);
+  platform.QueueKey(KeyEvent{.code = "AltLeft", .key = "Alt", .alt = true}, false);
+  platform.QueueKey(KeyEvent{.code = "Numpad6", .key = "ArrowRight", .alt = true}, false);
+  platform.QueueKey(KeyEvent{.code = "Numpad5", .key = "Clear", .alt = true}, false);
+  platform.QueueKey(KeyEvent{.code = "AltLeft", .key = "Alt", .down = false}, false);
+  platform.QueuePaste("1\n");
+  EXPECT_TRUE(hooks.log.empty()) << "delivered before the program pumps";
+  platform.Pump();
+  const std::vector<std::string> expected = {
+      "down", "stroke 42", "down",       "key 65/30", "stroke 170", "down",     "stroke 56", "down",      "stroke 77",
+      "down", "stroke 76", "stroke 184", "key 65/0",  "down",       "key 49/2", "down",      "key 13/28",
+  };
+  EXPECT_EQ(hooks.log, expected);
+  ASSERT_TRUE(platform.PeekKey().has_value());
+  EXPECT_EQ(platform.TakeKey(), (Key{0x41, 0x1E}));
+}
+
 TEST_F(WebPlatformTest, BrowserKeysDoNotReachTheProgram) {
   WebPlatform platform;
   EXPECT_FALSE(platform.QueueKey(KeyEvent{.code = "KeyV", .key = "v", .ctrl = true}, false));
