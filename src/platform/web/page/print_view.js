@@ -102,8 +102,6 @@ function wireButtons(document) {
   const view = document.getElementById('print-view');
   if (view.dataset.wired) return;
   view.dataset.wired = 'yes';
-  // The view's own keys (Tab, Enter on a button) are not the program's.
-  for (const type of ['keydown', 'keyup']) view.addEventListener(type, (event) => event.stopPropagation());
   document.getElementById('print-again')?.addEventListener('click', () => window.print());
   document.getElementById('print-save')?.addEventListener('click', saveAsText);
   document.getElementById('print-close')?.addEventListener('click', () => {
