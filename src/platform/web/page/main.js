@@ -50,6 +50,7 @@ let running = false;
 let exitCode = null;
 const jobs = [];
 let compiled = null; // the compiled module, kept for each new run
+let printScreenDown = false;
 
 // What the program calls (library_tavo.js).
 const page = {
@@ -155,6 +156,12 @@ function onKey(event, down) {
       start();
     }
     return;
+  }
+  // Windows keeps PrtSc's press and hands the page only its release: the
+  // release of a PrtSc never seen going down stands for the whole stroke.
+  if (event.code === 'PrintScreen') {
+    if (!down && !printScreenDown) sendKeyEvent(event.code, event.key, flagsOf(event, true));
+    printScreenDown = down;
   }
   if (sendKeyEvent(event.code, event.key, flagsOf(event, down))) event.preventDefault();
 }
