@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "platform/web/page_bridge.h"
@@ -55,10 +54,9 @@ void WebPlatform::Pump() {
   AttendPrinter();
 }
 
-// The one place where the program gives the browser control: the frame goes
-// out, then the page sleeps until an event or the next deadline (the next
-// tick only while ticks are counted, the end of an idle print job). With no
-// deadline no timer is set at all.
+// The program waits: the frame goes out, then the page sleeps until an
+// event or the next deadline (WaitTimeoutMs). With no deadline no timer is
+// set at all.
 void WebPlatform::Wait() {
   // A pause that began with keys waiting is ended by the next of them.
   if (keys_.MoveIn()) return;
