@@ -218,6 +218,11 @@ async function start() {
       program = this;
       keyText = this._malloc(2 * KEY_TEXT_BYTES);
     },
+    // A failure of the runtime itself (no memory left, say) ends the program
+    // as its fatal errors do, with 255, and it can be started again.
+    onAbort() {
+      if (running) page.ended(255);
+    },
   });
   if (running) program = instance;
 }
