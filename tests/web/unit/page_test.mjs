@@ -1,28 +1,15 @@
-// The page's pure parts, in node: the code page table against the C++ one,
-// the scale, the spoken text, the cursor's colour, print jobs and the soft
+// The page's pure parts, in node: the code page (the font tool checks its
+// table against the program's), the scale, the spoken text, the cursor's colour, print jobs and the soft
 // keyboard's edits.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
 import { GLYPHS, cp437ToUnicode } from '../../../src/platform/web/page/cp437.js';
 import { chooseScale, cursorColor, spokenText } from '../../../src/platform/web/page/screen.js';
 import { canPrint, jobFileName, jobPages, jobText } from '../../../src/platform/web/page/print_view.js';
 import { codeOfCharacter, keysOfEdit } from '../../../src/platform/web/page/touch_keys.js';
 
-const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-
 describe('code page 437', () => {
-  test('the page shows each code as the C++ table does', () => {
-    const header = fs.readFileSync(path.join(source, 'src/pc/cp437.h'), 'utf8');
-    const table = header.slice(header.indexOf('kGlyphs'), header.indexOf('static_assert(kGlyphs'));
-    const codes = [...table.matchAll(/0x([0-9A-Fa-f]{4})/g)].map((m) => parseInt(m[1], 16));
-    assert.equal(codes.length, 256);
-    assert.deepEqual([...GLYPHS], codes);
-  });
-
   test('bytes become their characters, one each', () => {
     assert.equal(cp437ToUnicode(new Uint8Array([0xc9, 0xcd, 0xbb, 0x20, 0x8a, 0x9c, 0x00, 0xff, 0x01])),
                  '╔═╗ è£ \u00a0☺');

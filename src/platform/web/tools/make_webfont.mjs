@@ -16,7 +16,9 @@
 //                     the 256 cells as the screen canvas draws them (below).
 //   fonts-LICENSE.txt the font's copyright notice (the u_vga16 part of
 //                     console-setup's copyright.fonts).
-// Exit status 0 when both are written; 1, with a message, otherwise.
+// Exit status 0 when both are written; 1, with a message, otherwise (also
+// when the page's code page table, page/cp437.js, differs from the
+// program's, src/pc/cp437.h, which the tool reads beside itself).
 //
 // The cells are drawn exactly as the screenshot tool (tools/screenshots)
 // draws them, so that the canvas and its pictures agree pixel for pixel:
@@ -485,6 +487,19 @@ function woff(tables, privateData) {
   return Buffer.concat([header.buffer(), directory.buffer(), ...bodies, privateData]);
 }
 
+// --- the code page ---------------------------------------------------------
+
+// The page's code page table is a copy of the program's (src/pc/cp437.h):
+// a font made from a copy that has drifted would draw other characters
+// than the program means, so the copy is checked before any font is made.
+function checkCodePage() {
+  const header = readFileSync(new URL('../../../pc/cp437.h', import.meta.url), 'utf8');
+  const table = header.slice(header.indexOf('kGlyphs'), header.indexOf('static_assert(kGlyphs'));
+  const codes = [...table.matchAll(/0x([0-9A-Fa-f]{4})/g)].map((m) => parseInt(m[1], 16));
+  const differs = codes.length !== GLYPHS.length || codes.some((ch, code) => ch !== GLYPHS[code]);
+  if (differs) fail('src/platform/web/page/cp437.js differs from the table of src/pc/cp437.h');
+}
+
 // --- the licence notice ----------------------------------------------------
 
 // The u_vga16 section of console-setup's copyright.fonts, with the lines
@@ -511,6 +526,7 @@ function licenceNotice(copyright) {
 function main(argv) {
   if (argv.length !== 3) fail('usage: make_webfont.mjs FONT.psf[.gz] COPYRIGHT[.gz] OUT_DIR');
   const [fontPath, copyrightPath, outDir] = argv;
+  checkCodePage();
   const font = parsePsf(readMaybeGzipped(fontPath));
   const rows = cellRows(font);
   const notice = licenceNotice(readMaybeGzipped(copyrightPath));
