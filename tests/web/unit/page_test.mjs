@@ -1,10 +1,10 @@
 // The page's pure parts, in node: the code page (the font tool checks its
-// table against the program's), the scale, the spoken text, the cursor's colour, print jobs and the soft
-// keyboard's edits.
+// table against the program's), the scale, the spoken text, the cursor's
+// colour, print jobs and the soft keyboard's edits.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { GLYPHS, cp437ToUnicode } from '../../../src/platform/web/page/cp437.js';
+import { cp437ToUnicode } from '../../../src/platform/web/page/cp437.js';
 import { chooseScale, cursorColor, spokenText } from '../../../src/platform/web/page/screen.js';
 import { canPrint, jobFileName, jobPages, jobText } from '../../../src/platform/web/page/print_view.js';
 import { codeOfCharacter, keysOfEdit } from '../../../src/platform/web/page/touch_keys.js';
