@@ -34,6 +34,7 @@ async function press(tavo, keys) {
 
 const kAlt = 1;
 const kCtrl = 2;
+const kShift = 8;
 const numpad = (digit, key, keyCode) => ({ code: `Numpad${digit}`, key, keyCode, location: 3 });
 const numpadDigit = (digit) => ({ ...numpad(digit, String(digit), 96 + digit), text: String(digit) });
 
@@ -51,6 +52,11 @@ const kLineCases = [
   { name: 'Ctrl+Right by words', keys: ['1', '2', ' ', '3', '4', 'Home', 'Control+ArrowRight', '9'], text: '12 94', at: 4 },
   { name: 'Tab to the next stop of 8', keys: ['1', 'Tab', '2'], text: '1       2', at: 9 },
   { name: 'Esc clears the line', keys: ['1', '2', '3', 'Escape'], text: '', at: 0 },
+  // The PC's control keys of the editor: Ctrl+B and Ctrl+K move, Ctrl+E and Ctrl+U delete.
+  { name: 'Ctrl+B by words', keys: ['1', '2', ' ', '3', '4', 'Control+KeyB', '9'], text: '12 94', at: 4 },
+  { name: 'Ctrl+K to the start', keys: ['1', '2', 'Control+KeyK', '9'], text: '92', at: 1 },
+  { name: 'Ctrl+E deletes to the end', keys: ['1', '2', '3', 'Home', 'ArrowRight', 'Control+KeyE'], text: '1', at: 1 },
+  { name: 'Ctrl+U clears the line', keys: ['1', '2', 'Control+KeyU'], text: '', at: 0 },
   { name: 'Shift gives the shifted character', keys: ['Shift+Digit1', 'Shift+Equal'], text: '!+', at: 2 },
   { name: 'extended keys that edit nothing', keys: ['1', 'ArrowUp', 'ArrowDown', 'PageUp', 'F1', 'F10', 'F12'], text: '1', at: 1 },
   { name: 'keypad digits with NumLock on', keys: [numpadDigit(1), numpadDigit(9), { code: 'NumpadDecimal', key: '.', keyCode: 110, text: '.', location: 3 }, { code: 'NumpadSubtract', key: '-', keyCode: 109, text: '-', location: 3 }], text: '19.-', at: 4 },
@@ -60,6 +66,11 @@ const kLineCases = [
   // German: z and y swapped, ö where the US ; is; French: a where q is, é on 2.
   { name: 'German z y ö', keys: [{ code: 'KeyY', key: 'z', keyCode: 90, text: 'z' }, { code: 'KeyZ', key: 'y', keyCode: 89, text: 'y' }, { code: 'Semicolon', key: 'ö', keyCode: 192, text: 'ö' }], text: 'zyö', at: 3 },
   { name: 'French a é', keys: [{ code: 'KeyQ', key: 'a', keyCode: 65, text: 'a' }, { code: 'Digit2', key: 'é', keyCode: 50, text: 'é' }, { code: 'KeyW', key: 'z', keyCode: 90, text: 'z' }], text: 'aéz', at: 3 },
+  // AltGr+Q is @ on a German keyboard; Linux reports it with neither Ctrl nor Alt.
+  { name: 'German AltGr+Q @', keys: [{ code: 'KeyQ', key: '@', keyCode: 81, text: '@' }], text: '@', at: 1 },
+  // Ctrl goes by the letter the layout types: Ctrl+A (code 1, ☺) on the
+  // French A, which is the US Q's key.
+  { name: 'French Ctrl+A by its letter', keys: [{ code: 'KeyQ', key: 'a', keyCode: 65, modifiers: kCtrl }], text: '☺', at: 1 },
 ];
 
 // A key held down (Alt for its keypad digits) or let go, beside the others.
@@ -81,6 +92,13 @@ async function pressCase(tavo, keys) {
       await press(tavo, [key]);
     }
   }
+}
+
+// The page's status line says that the program has ended, with its status.
+async function expectEndedSaying(tavo, code) {
+  const line = tavo.page.getByRole('status');
+  await line.waitFor({ state: 'visible' });
+  assert.match(await line.textContent(), new RegExp(`\\b${code}\\b`));
 }
 
 async function toCostScreen(tavo) {
@@ -120,6 +138,22 @@ test('the line editor by physical key and character', async (t) => {
       assert.equal(lineText(back), '123');
     });
     assert.deepEqual(tavo.errors, []);
+  } finally {
+    await tavo.close();
+  }
+});
+
+// On a French keyboard the digits of the top row come with Shift; the
+// key alone types &.
+test('French digits at the menu', async () => {
+  const tavo = await openTavo(shared);
+  try {
+    await tavo.waitForGolden('menu');
+    await tavo.sendKey({ code: 'Digit1', key: '&', keyCode: 49, text: '&' });
+    await tavo.waitForText(18, 33, 'Scelta errata');
+    await tavo.waitForGolden('menu');
+    await tavo.sendKey({ code: 'Digit1', key: '1', keyCode: 49, text: '1', modifiers: kShift });
+    await tavo.waitForText(8, 5, 'Inserisci la potenza di un apparecchio elettrico (in Watt): ');
   } finally {
     await tavo.close();
   }
@@ -244,6 +278,35 @@ test('Ctrl+Break in a number interrupts with exit status 130', async () => {
     await tavo.type(' ');
     const status = await tavo.waitForStatus((s) => !s.running, 'ended');
     assert.equal(status.exitCode, 130);
+    await expectEndedSaying(tavo, 130);
+  } finally {
+    await tavo.close();
+  }
+});
+
+// A run-time error ends the program as in a terminal: its report stays on
+// the screen, a key ends it, and the exit status is the error's number.
+// Here echo to the printer fails at the printer dialog's own panel, inside
+// its handler: "Periferica non disponibile", 68.
+test('a run-time error ends with its report on the screen', async () => {
+  const tavo = await openTavo(shared, { initScripts: ['window.print = undefined;'] });
+  try {
+    await tavo.waitForGolden('menu');
+    await tavo.type('1100\r5\r3\r');
+    await tavo.waitForGolden('failure_dialog');
+    await tavo.type(' ');
+    await tavo.waitForGolden('failure_resume_menu');
+    await tavo.sendKey({ code: 'PrintScreen', key: 'PrintScreen', keyCode: 44, modifiers: kCtrl });
+    await tavo.type('1');
+    const report = 'Periferica non disponibile nel riga 99 del modulo TAVO     all\'indirizzo ';
+    await tavo.waitForScreen('the error report', (s) => s.characters.join('').includes(report));
+    await tavo.waitForScreen('the closing prompt', (s) => s.characters.join('').includes('Premere un tasto per tornare al sistema'));
+    await sleep(1000);
+    await tavo.type(' ');
+    const status = await tavo.waitForStatus((s) => !s.running, 'ended');
+    assert.equal(status.exitCode, 68);
+    await expectEndedSaying(tavo, 68);
+    assert.ok((await tavo.screen()).characters.join('').includes(report), 'the report stays on the screen');
   } finally {
     await tavo.close();
   }
@@ -262,8 +325,7 @@ for (const ending of [
       await tavo.page.keyboard.press(ending.key);
       const status = await tavo.waitForStatus((s) => !s.running, 'ended');
       assert.equal(status.exitCode, 0);
-      const said = await tavo.page.evaluate(() => document.body.innerText);
-      assert.match(said, /\b0\b/, 'the page gives the exit status');
+      await expectEndedSaying(tavo, 0);
       await tavo.page.keyboard.press('Enter');
       await tavo.waitForStatus((s) => s.running, 'running again');
       await tavo.waitForGolden('home_screen');

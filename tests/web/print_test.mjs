@@ -20,9 +20,10 @@ const shared = useBrowser();
 // 1500 W for 2 hours, printed with any key at the prompt.
 const kKeys = ['1', '1500\r', '2\r', '3', 'x'];
 
-// The built program's printer bytes for the keys (tavo_native_report).
-async function nativeReport() {
-  const { stdout } = await run(paths.nativeReport, kKeys, { encoding: 'buffer', timeout: 90000 });
+// The built program's printer bytes for the keys (tavo_native_report),
+// once it has printed that many lines.
+async function nativeReport(keys, lines = 14) {
+  const { stdout } = await run(paths.nativeReport, [`--lines=${lines}`, ...keys], { encoding: 'buffer', timeout: 90000 });
   return stdout;
 }
 
@@ -56,7 +57,7 @@ const kCountPrintDialogs = `
 `;
 
 test('a printed report: the same bytes as the built program, as PDF and as text', async (t) => {
-  const native = nativeReport();
+  const native = nativeReport(kKeys);
   const tavo = await openTavo(shared, { initScripts: [kCountPrintDialogs] });
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tavo-print-'));
   try {
@@ -102,5 +103,39 @@ test('a printed report: the same bytes as the built program, as PDF and as text'
   } finally {
     await tavo.close();
     fs.rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+// Two reports in one session, the second after the first one's wait: the
+// page cuts them into two jobs, each a whole report, and together they are
+// what the built program printed for the same keys.
+test('two reports in one session make two jobs', async () => {
+  const second = ['1', '100\r', '5\r', '3', ' '];
+  const native = nativeReport([...kKeys, ...second], 28);
+  const tavo = await openTavo(shared, { initScripts: [kCountPrintDialogs] });
+  try {
+    await tavo.waitForGolden('menu');
+    for (const keys of kKeys) {
+      await tavo.type(keys);
+      await sleep(300);
+    }
+    await tavo.waitForGolden('menu_after_printing', 40000);
+    for (const keys of second) {
+      await tavo.type(keys);
+      await sleep(300);
+    }
+    const deadline = Date.now() + 30000;
+    let jobs = [];
+    while (jobs.length < 2 && Date.now() < deadline) {
+      await sleep(200);
+      jobs = await tavo.jobs();
+    }
+    const expected = await native;
+    assert.equal(jobs.length, 2);
+    assert.deepEqual(jobs.map((job) => linesOf(job).length), [14, 14]);
+    assert.deepEqual(Buffer.concat(jobs), expected);
+    assert.equal(await tavo.page.evaluate(() => window.printDialogs), 2);
+  } finally {
+    await tavo.close();
   }
 });
