@@ -101,6 +101,18 @@ async function expectEndedSaying(tavo, code) {
   assert.match(await line.textContent(), new RegExp(`\\b${code}\\b`));
 }
 
+// At the closing prompt ("Premere un tasto per tornare al sistema"), a key
+// ends the program with the exit status given.
+async function endAtClosingPrompt(tavo, code) {
+  await tavo.waitForScreen('the closing prompt', (s) => s.characters.join('').includes('Premere un tasto per tornare al sistema'));
+  // The prompt throws away the keys of its first quarter of a second.
+  await sleep(1000);
+  await tavo.type(' ');
+  const status = await tavo.waitForStatus((s) => !s.running, 'ended');
+  assert.equal(status.exitCode, code);
+  await expectEndedSaying(tavo, code);
+}
+
 async function toCostScreen(tavo) {
   await tavo.waitForGolden('menu');
   await tavo.type('1');
@@ -272,13 +284,7 @@ test('Ctrl+Break in a number interrupts with exit status 130', async () => {
     await tavo.type('12');
     await tavo.sendKey({ code: 'Pause', key: 'Cancel', keyCode: 3, modifiers: kCtrl });
     await tavo.waitForScreen('the interruption', (s) => s.characters.join('\n').includes('*Interruzione*'));
-    await tavo.waitForScreen('the closing prompt', (s) => s.characters.join('\n').includes('Premere un tasto per tornare al sistema'));
-    // The prompt throws away the keys of its first quarter of a second.
-    await sleep(1000);
-    await tavo.type(' ');
-    const status = await tavo.waitForStatus((s) => !s.running, 'ended');
-    assert.equal(status.exitCode, 130);
-    await expectEndedSaying(tavo, 130);
+    await endAtClosingPrompt(tavo, 130);
   } finally {
     await tavo.close();
   }
@@ -300,12 +306,7 @@ test('a run-time error ends with its report on the screen', async () => {
     await tavo.type('1');
     const report = 'Periferica non disponibile nel riga 99 del modulo TAVO     all\'indirizzo ';
     await tavo.waitForScreen('the error report', (s) => s.characters.join('').includes(report));
-    await tavo.waitForScreen('the closing prompt', (s) => s.characters.join('').includes('Premere un tasto per tornare al sistema'));
-    await sleep(1000);
-    await tavo.type(' ');
-    const status = await tavo.waitForStatus((s) => !s.running, 'ended');
-    assert.equal(status.exitCode, 68);
-    await expectEndedSaying(tavo, 68);
+    await endAtClosingPrompt(tavo, 68);
     assert.ok((await tavo.screen()).characters.join('').includes(report), 'the report stays on the screen');
   } finally {
     await tavo.close();
