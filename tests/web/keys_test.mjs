@@ -268,9 +268,7 @@ test('Ctrl+PrtSc echoes a notice to the printer', async () => {
     await tavo.sendKey(ctrlPrtSc);
     await tavo.waitForGolden('menu');
     // The job is cut 2 seconds after its last byte.
-    const deadline = Date.now() + 15000;
-    let jobs = [];
-    while (jobs.length === 0 && Date.now() < deadline) jobs = await tavo.jobs();
+    const jobs = await tavo.until(() => tavo.jobs(), (found) => (found.length > 0 ? null : 'no print job'), 15000);
     assert.deepEqual(jobs.map((job) => job.toString('latin1')), ['Scelta errata\r\n']);
   } finally {
     await tavo.close();

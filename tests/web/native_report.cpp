@@ -12,12 +12,15 @@
 
 #include "pc/monotonic_clock.h"
 #include "support/pty_harness.h"
+#include "support/pty_settle.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A screen has settled once no byte has come for this long.
+// A screen has settled once no byte has come for this long, or after the
+// longest wait, where blinking cells keep it drawing (a key typed then
+// waits in the buffer).
 constexpr auto kQuiet = 300ms;
 constexpr auto kMostSettling = 2s;
 // The printer is done once it has taken nothing for this long: longer than
@@ -25,17 +28,6 @@ constexpr auto kMostSettling = 2s;
 constexpr auto kPrinterQuiet = 3s;
 // The whole wait for the lines, on a loaded machine: two reports take 20 seconds.
 constexpr auto kMostWaiting = 60s;
-
-// Waits until the screen has settled, or for kMostSettling where blinking
-// cells keep the program drawing (a key typed then waits in the buffer).
-void Settle(tavo::pty::Session& session) {
-  const auto deadline = tavo::MonotonicClock::now() + kMostSettling;
-  std::size_t seen = 0;
-  do {
-    seen = session.TerminalBytes().size();
-    session.Pump(kQuiet);
-  } while (session.TerminalBytes().size() != seen && tavo::MonotonicClock::now() < deadline);
-}
 
 std::size_t LinesIn(const std::string& bytes) {
   std::size_t lines = 0;
@@ -82,7 +74,7 @@ int main(int argc, char** argv) {
     first_key = 2;
   }
   for (int i = first_key; i < argc; ++i) {
-    Settle(session);
+    tavo::pty::Settle(session, kQuiet, kMostSettling);
     session.Send(argv[i]);
   }
   const std::string bytes = Printed(session, printer, lines);

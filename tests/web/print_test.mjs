@@ -37,15 +37,10 @@ function linesOf(bytes) {
     .map((line) => toUnicode(Buffer.from(line, 'latin1')));
 }
 
-// The browser's jobs once the first one is cut (2 seconds after its last byte).
-async function firstJob(tavo) {
-  const deadline = Date.now() + 30000;
-  for (;;) {
-    const jobs = await tavo.jobs();
-    if (jobs.length > 0) return jobs;
-    if (Date.now() > deadline) assert.fail('no print job');
-    await sleep(100);
-  }
+// The browser's jobs once there are that many (a job is cut 2 seconds
+// after its last byte).
+function jobsOnce(tavo, count) {
+  return tavo.until(() => tavo.jobs(), (jobs) => (jobs.length >= count ? null : `${jobs.length} print jobs`), 30000);
 }
 
 // Headless Chromium never finishes a print dialog, and a page whose dialog
@@ -66,7 +61,7 @@ test('a printed report: the same bytes as the built program, as PDF and as text'
       await tavo.type(keys);
       await sleep(300);
     }
-    const jobs = await firstJob(tavo);
+    const jobs = await jobsOnce(tavo, 1);
     const expected = await native;
     const report = linesOf(expected);
 
@@ -124,12 +119,7 @@ test('two reports in one session make two jobs', async () => {
       await tavo.type(keys);
       await sleep(300);
     }
-    const deadline = Date.now() + 30000;
-    let jobs = [];
-    while (jobs.length < 2 && Date.now() < deadline) {
-      await sleep(200);
-      jobs = await tavo.jobs();
-    }
+    const jobs = await jobsOnce(tavo, 2);
     const expected = await native;
     assert.equal(jobs.length, 2);
     assert.deepEqual(jobs.map((job) => linesOf(job).length), [14, 14]);

@@ -12,8 +12,8 @@
 
 #include "cell_dump.h"
 #include "pc/cp437.h"
-#include "pc/monotonic_clock.h"
 #include "support/pty_harness.h"
+#include "support/pty_settle.h"
 #include "text_image.h"
 
 namespace tavo::shots {
@@ -50,16 +50,6 @@ constexpr auto kTour = std::to_array<Step>({
     {" ", 7, 26, "│     MENU' PRINCIPALE     │", nullptr},                     // home screen, menu
     {"3", 7, 23, "Informazioni su... TAVO", "info_screen.png"},                //
 });
-
-// Waits until the program has written nothing for a while.
-void Settle(pty::Session& session) {
-  const auto deadline = tavo::MonotonicClock::now() + kMostSettling;
-  std::size_t seen = 0;
-  do {
-    seen = session.TerminalBytes().size();
-    session.Pump(kQuiet);
-  } while (session.TerminalBytes().size() != seen && tavo::MonotonicClock::now() < deadline);
-}
 
 char32_t FirstCharacter(std::string_view utf8) {
   const cp437::Utf8Step step = cp437::DecodeUtf8(utf8);
@@ -128,7 +118,7 @@ int Tour(const PsfFont& font, const std::string& directory) {
     }
     if (step.file == nullptr) continue;
     // Blinking text comes and goes: after the drawing, wait for its shown phase.
-    Settle(session);
+    pty::Settle(session, kQuiet, kMostSettling);
     if (!session.WaitForTextAt(step.row, step.column, step.text)) return 1;
     if (!Take(session, font, directory + "/" + step.file)) return 1;
   }

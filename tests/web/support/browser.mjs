@@ -88,32 +88,41 @@ export class Tavo {
     return this.page.evaluate(() => window.tavo.frames());
   }
 
+  // Reads a state until it passes a check, at most timeoutMs (once at
+  // least); throws the failure that the last reading gives.
+  async until(read, failure, timeoutMs) {
+    const deadline = Date.now() + timeoutMs;
+    let value = null;
+    do {
+      value = await read();
+      if (failure(value) === null) return value;
+      await sleep(20);
+    } while (Date.now() < deadline);
+    throw new Error(failure(value));
+  }
+
   // Waits until the screen equals a golden one; throws with the
   // differences when it does not come in time.
   async waitForGolden(name, timeoutMs = kScreenTimeoutMs) {
     const expected = readGolden(name);
-    const deadline = Date.now() + timeoutMs;
-    let found = [];
-    let screen = null;
-    do {
-      screen = await this.screen();
-      found = differences(screen, expected);
-      if (found.length === 0) return screen;
-      await sleep(20);
-    } while (Date.now() < deadline);
-    throw new Error(`no screen "${name}": ${found.length} difference(s)\n  ${found.join('\n  ')}\n${showScreen(screen)}`);
+    return this.until(
+      () => this.screen(),
+      (screen) => {
+        const found = differences(screen, expected);
+        if (found.length === 0) return null;
+        return `no screen "${name}": ${found.length} difference(s)\n  ${found.join('\n  ')}\n${showScreen(screen)}`;
+      },
+      timeoutMs,
+    );
   }
 
   // Waits until a predicate of the screen holds.
   async waitForScreen(what, predicate, timeoutMs = kScreenTimeoutMs) {
-    const deadline = Date.now() + timeoutMs;
-    let screen = null;
-    do {
-      screen = await this.screen();
-      if (predicate(screen)) return screen;
-      await sleep(20);
-    } while (Date.now() < deadline);
-    throw new Error(`no ${what}:\n${showScreen(screen)}`);
+    return this.until(
+      () => this.screen(),
+      (screen) => (predicate(screen) ? null : `no ${what}:\n${showScreen(screen)}`),
+      timeoutMs,
+    );
   }
 
   async waitForText(row, column, text, timeoutMs = kScreenTimeoutMs) {
@@ -125,14 +134,11 @@ export class Tavo {
   }
 
   async waitForStatus(predicate, what, timeoutMs = kScreenTimeoutMs) {
-    const deadline = Date.now() + timeoutMs;
-    let status = null;
-    do {
-      status = await this.status();
-      if (predicate(status)) return status;
-      await sleep(20);
-    } while (Date.now() < deadline);
-    throw new Error(`the program is not ${what}: ${JSON.stringify(status)}`);
+    return this.until(
+      () => this.status(),
+      (status) => (predicate(status) ? null : `the program is not ${what}: ${JSON.stringify(status)}`),
+      timeoutMs,
+    );
   }
 
   // Types text with the US layout's keys, as Playwright maps them.
