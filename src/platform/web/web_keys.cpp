@@ -8,9 +8,17 @@
 namespace tavo::web {
 namespace {
 
-// The make code of the 102nd key (between left Shift and Z on European
-// keyboards: < > on a German one), which the PC's 101-key table lacks.
-constexpr uint8_t kIntlBackslashMakeCode = 0x56;
+// Keys of national keyboards that the PC's 101-key table lacks: they type
+// only what the layout gives them, on their own make code.
+struct ExtraKeyRow {
+  std::string_view code;
+  uint8_t make_code;
+};
+constexpr auto kExtraKeys = std::to_array<ExtraKeyRow>({
+    {"IntlBackslash", 0x56},  // the 102nd key, left of Z: < > on a German or French keyboard
+    {"IntlRo", 0x73},         // right of the slash key: / ? on a Brazilian keyboard
+    {"IntlYen", 0x7D},        // left of Backspace: the yen sign on a Japanese keyboard
+});
 
 // KeyboardEvent.code of every key of the PC keyboard table.
 struct CodeRow {
@@ -221,7 +229,9 @@ KeyAction UnnamedKeyAction(const KeyEvent& event) {
 }  // namespace
 
 std::optional<PhysicalKey> PhysicalKeyOf(std::string_view code) {
-  if (code == "IntlBackslash") return PhysicalKey{std::nullopt, kIntlBackslashMakeCode};
+  const auto extra =
+      std::find_if(kExtraKeys.begin(), kExtraKeys.end(), [&](const ExtraKeyRow& r) { return r.code == code; });
+  if (extra != kExtraKeys.end()) return PhysicalKey{std::nullopt, extra->make_code};
   const auto row = std::find_if(kCodes.begin(), kCodes.end(), [&](const CodeRow& r) { return r.code == code; });
   if (row == kCodes.end()) return std::nullopt;
   return PhysicalKey{row->key, MakeCodeOf(row->key)};

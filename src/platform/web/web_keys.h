@@ -28,8 +28,8 @@ struct KeyEvent {
 };
 
 // The key of the PC keyboard that a code names: its PcKey, or none for the
-// 102nd key of European keyboards, which the PC table has no row for, and
-// the make code that the keyboard sends for it. nullopt for a code that no
+// keys of national keyboards that the PC table has no row for (the 102nd
+// key of European ones), and the make code that the keyboard sends for it. nullopt for a code that no
 // PC key has (media keys, "Fn"): the browser keeps those.
 struct PhysicalKey {
   std::optional<PcKey> key;
