@@ -171,6 +171,32 @@ test('French digits at the menu', async () => {
   }
 });
 
+// The bell is a short tone through Web Audio: one for a wrong choice at the
+// menu, none for the extended keys the menu ignores.
+const kCountTones = `
+  window.tones = [];
+  const start = AudioScheduledSourceNode.prototype.start;
+  AudioScheduledSourceNode.prototype.start = function (...args) {
+    window.tones.push(this.constructor.name);
+    return start.apply(this, args);
+  };
+`;
+
+test('a wrong choice at the menu beeps through Web Audio', async () => {
+  const tavo = await openTavo(shared, { initScripts: [kCountTones] });
+  try {
+    await tavo.waitForGolden('menu');
+    await tavo.page.keyboard.press('F1');
+    await tavo.page.keyboard.press('ArrowUp');
+    await tavo.type('5');
+    await tavo.waitForText(18, 33, 'Scelta errata');
+    await tavo.waitForGolden('menu');
+    assert.deepEqual(await tavo.page.evaluate(() => window.tones), ['OscillatorNode']);
+  } finally {
+    await tavo.close();
+  }
+});
+
 // Shift alone ends the home screen's two seconds at once.
 test("Shift alone ends the home screen's pause", async () => {
   const tavo = await openTavo(shared);
