@@ -93,7 +93,7 @@ const kPaths = [
   },
 ];
 
-async function checkPixels(t, tavo, screen) {
+async function checkPixels(tavo, screen) {
   const picture = toolPicture(screen);
   let found = [];
   // The canvas may be drawn in the animation frame after the cells changed.
@@ -121,7 +121,7 @@ for (const path of kPaths) {
         if (step.press) await tavo.page.keyboard.press(step.press);
         const screen = await tavo.waitForGolden(step.golden, step.timeoutMs);
         if (step.moment) continue;
-        await t.test(`${step.golden}: pixels`, () => checkPixels(t, tavo, screen));
+        await t.test(`${step.golden}: pixels`, () => checkPixels(tavo, screen));
         await t.test(`${step.golden}: words`, () => checkWords(tavo, screen));
       }
       assert.deepEqual(tavo.errors, [], 'errors in the page');
