@@ -2,7 +2,7 @@
 // program in a browser. It serves the built site (build-web/site) on
 // 127.0.0.1, opens it in Debian's headless Chromium with playwright-core,
 // works out 2000 W for 3 hours and takes the window as Chromium shows it.
-import { kGoldenTime, kTimeZone, launchChromium, sleep } from '../tests/web/support/browser.mjs';
+import { clockAt, kGoldenTime, kTimeZone, launchChromium, sleep } from '../tests/web/support/browser.mjs';
 import { paths } from '../tests/web/support/paths.mjs';
 import { startServer } from '../tests/web/support/server.mjs';
 
@@ -29,7 +29,7 @@ try {
   const context = await browser.newContext({ viewport: { width: 1000, height: 640 }, deviceScaleFactor: 1, timezoneId: kTimeZone });
   const page = await context.newPage();
   // The date and time of the tests' screens, so that the picture is the same on every run.
-  await page.clock.setSystemTime(kGoldenTime);
+  await page.addInitScript(clockAt(kGoldenTime));
   await page.goto(server.url);
   await page.evaluate(() => window.tavo.ready);
   await waitForText(page, 7, 32, "MENU' PRINCIPALE");

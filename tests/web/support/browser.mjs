@@ -23,6 +23,28 @@ export const kChromiumArguments = [
 export const kGoldenTime = '2024-03-07T14:05:09+01:00';
 export const kTimeZone = 'Europe/Rome';
 
+// An init script that sets the page's clock to a time, from which it runs
+// on as the computer's does: the date and time only, as if the computer's
+// clock were set so. Timers and performance.now() stay the browser's own.
+// (Playwright's page.clock would do it by replacing the timers and
+// performance.now() too; a fixed time would never end the printing wait,
+// which is 15 seconds of the clock.)
+export function clockAt(time) {
+  return `(() => {
+    const RealDate = Date;
+    const offset = RealDate.parse(${JSON.stringify(time)}) - RealDate.now();
+    function ShiftedDate(...args) {
+      if (!new.target) return new RealDate(RealDate.now() + offset).toString();
+      return args.length === 0 ? new RealDate(RealDate.now() + offset) : new RealDate(...args);
+    }
+    ShiftedDate.prototype = RealDate.prototype;
+    ShiftedDate.now = () => RealDate.now() + offset;
+    ShiftedDate.parse = RealDate.parse;
+    ShiftedDate.UTC = RealDate.UTC;
+    window.Date = ShiftedDate;
+  })();`;
+}
+
 // Generous: what takes milliseconds on a quiet machine may take seconds on a loaded one.
 export const kScreenTimeoutMs = 15000;
 
@@ -177,9 +199,7 @@ export async function openTavo(shared, options = {}) {
     acceptDownloads: true,
   });
   const page = await context.newPage();
-  // The clock starts at that time and runs on: the printing wait is 15
-  // seconds of the clock, which a fixed time would never end.
-  await page.clock.setSystemTime(options.time ?? kGoldenTime);
+  await page.addInitScript(clockAt(options.time ?? kGoldenTime));
   for (const script of initScripts) await page.addInitScript(script);
   const tavo = new Tavo(context, page);
   await page.goto(shared.server.url);
