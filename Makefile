@@ -3,10 +3,12 @@
 # make test   builds everything and runs every test
 # make check  builds the unit tests and runs them: the fast inner loop
 # make test-as-user  the same as an ordinary user with a plain PATH (run as root)
-# make bench  builds and runs the benchmarks: every figure beside its floor (build/docs/PERFORMANCE.md)
+# make bench  builds and runs the benchmarks: every figure beside its floor, then the browser's (build/docs/PERFORMANCE.md)
 # make deb    builds the Debian package build/tavo_<version>_<arch>.deb
-# make screenshots  draws the README's pictures of the screens (build/docs/*.png)
+# make screenshots  draws the README's pictures of the screens and of the page in Chromium (build/docs/*.png)
 # make docs   the same two into docs/, the files the README shows
+# make web    builds the browser version into build-web/site (all static files)
+# make web-run  builds it and serves it on 127.0.0.1, printing the URL
 # make clang-test   builds with clang++ and runs every test (build-clang)
 # make sanitize     builds with ASan + UBSan and runs every test (build-sanitize)
 # make fuzz         runs each libFuzzer target FUZZ_SECONDS (build-fuzz)
@@ -67,11 +69,19 @@ BENCH_DEBS := libbenchmark-dev libncurses-dev strace
 # The screenshots: zlib for the PNG files, and the VGA console font.
 SHOT_DEBS := zlib1g-dev console-setup-linux
 SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
+# The browser version: Debian's emscripten (clang, libc++ and binaryen for
+# WebAssembly), Node.js for it and for the font conversion, the VGA console
+# font, and Python's web server for make web-run.
+WEB_DEBS := emscripten nodejs console-setup-linux python3
+# The browser tests (tests/web): Debian's Chromium, which playwright-core
+# drives (npm ci installs it; the nodejs package brings npm), pdftotext for
+# the printed PDF, and the screenshot tool's zlib and font for the pixels.
+WEB_TEST_DEBS := chromium poppler-utils $(WEB_DEBS) $(SHOT_DEBS)
 
 .DEFAULT_GOAL := all
 .PHONY: all run test check test-as-user bench deb screenshots docs clean clang-test sanitize fuzz soak \
         deps-build deps-test-build deps-test deps-deb deps-check deps-bench deps-screenshots \
-        deps-style
+        deps-style web web-run deps-web
 .PHONY: build-all dist autopkgtest deps-dist deps-autopkgtest
 
 deps-build:
@@ -79,7 +89,7 @@ deps-build:
 deps-test-build:
 	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS)
 deps-test:
-	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(TEST_DEBS)
+	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(TEST_DEBS) $(WEB_TEST_DEBS)
 deps-deb:
 	@tools/deps.sh $(BUILD_DEBS) $(DEB_DEBS)
 deps-dist:
@@ -91,9 +101,11 @@ deps-check:
 deps-style:
 	@tools/deps.sh $(STYLE_DEBS)
 deps-bench:
-	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(BENCH_DEBS)
+	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(BENCH_DEBS) chromium $(WEB_DEBS)
 deps-screenshots:
-	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(SHOT_DEBS)
+	@tools/deps.sh $(BUILD_DEBS) $(TEST_BUILD_DEBS) $(SHOT_DEBS) chromium $(WEB_DEBS)
+deps-web:
+	@tools/deps.sh cmake ninja-build $(WEB_DEBS)
 
 # BUILD is configured without the tests until a target that needs them
 # turns them on there (once; CMake keeps the setting).
@@ -112,11 +124,13 @@ run: all
 # deadline, a terminal's answer), not on the processor: four at a time per
 # core, and at least eight.
 TEST_JOBS ?= $(shell n=$$(nproc); echo $$((n * 4 > 8 ? n * 4 : 8)))
+# More ctest options for make test, such as -LE web (every test but the browser's).
+CTEST_FLAGS ?=
 
 test: | deps-test
 	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD)
-	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS) $(CTEST_FLAGS)
 
 # The unit tests alone (no pseudo-terminal, built program or scheduler).
 check: | deps-test-build
@@ -135,11 +149,21 @@ build-all: | deps-test-build deps-bench deps-screenshots
 test-as-user: | deps-test
 	tools/test-as-user CMAKE_FLAGS="$(CMAKE_FLAGS)"
 
+# The site in headless Chromium, for the browser's figures and picture:
+# node with the browser tests' packages, installed into BUILD by npm ci
+# from tests/web/package-lock.json.
+WEB_PACKAGES = cd $(BUILD)/web-tests && npm ci --no-audit --no-fund --ignore-scripts --prefer-offline
+WEB_NODE = TAVO_WEB_MODULES=$(CURDIR)/$(BUILD)/web-tests/node_modules TAVO_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site node
+
+# The browser's figures follow the native ones.
 bench: | deps-bench
 	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD)
 	mkdir -p $(DOCS)
 	./$(BUILD)/tavo_bench --doc $(DOCS)/PERFORMANCE.md
+	$(MAKE) web
+	$(WEB_PACKAGES)
+	$(WEB_NODE) bench/web/web_bench.mjs --doc $(DOCS)/PERFORMANCE.md
 
 # dpkg-buildpackage writes into the parent directory: the package and its
 # records are moved into BUILD. -tc cleans the tree afterwards.
@@ -181,11 +205,30 @@ screenshots: | deps-screenshots
 	cmake --build $(BUILD) --target tavo_screenshots
 	mkdir -p $(DOCS)
 	./$(BUILD)/tavo_screenshots $(SHOT_FONT) $(DOCS)
+	$(MAKE) web
+	$(WEB_PACKAGES)
+	$(WEB_NODE) tools/web_screenshot.mjs $(DOCS)/web.png
 
 # The README's pictures and docs/PERFORMANCE.md, made again in place.
 docs:
 	$(MAKE) screenshots DOCS=docs
 	$(MAKE) bench DOCS=docs
+
+# --- The browser version -------------------------------------------------
+# build-web/site holds everything the page needs; any static web server
+# serves it. Debian's emcc finds its own JavaScript modules only through
+# NODE_PATH.
+WEB_BUILD ?= build-web
+WEB_PORT  ?= 8023
+web web-run: export NODE_PATH := /usr/share/nodejs
+
+web: | deps-web
+	test -f $(WEB_BUILD)/build.ninja || emcmake cmake -S cmake/web -B $(WEB_BUILD) -G Ninja
+	cmake --build $(WEB_BUILD)
+
+web-run: web
+	@echo "TAVO in a browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
 
 # --- Checking builds, each in its own directory -------------------------
 CLANG_BUILD    ?= build-clang
@@ -202,8 +245,10 @@ export UBSAN_OPTIONS ?= print_stacktrace=1
 clang-test: | deps-check
 	$(MAKE) test BUILD=$(CLANG_BUILD) CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)"
 
+# The browser tests run the same site (built by emcc) in every build, so
+# the sanitized one leaves them out.
 sanitize: | deps-check
-	$(MAKE) test BUILD=$(SANITIZE_BUILD) \
+	$(MAKE) test BUILD=$(SANITIZE_BUILD) CTEST_FLAGS="-LE web $(CTEST_FLAGS)" \
 	  CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++ -DTAVO_SANITIZE=ON $(CMAKE_FLAGS)"
 
 # The targets run side by side, each FUZZ_SECONDS from its seeds
@@ -260,4 +305,4 @@ lint: | deps-style deps-test-build
 	  { grep -E 'warning:|error:' -A3 $(BUILD)/lint.log; exit 1; }
 
 clean:
-	rm -rf $(BUILD) $(CLANG_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(CLANG_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -27,16 +27,17 @@ constexpr std::string_view kPlatformInterface = "console/platform.h";
 
 // From the top down; a folder not listed may include nothing of ours.
 constexpr auto kLayers = std::to_array<Layer>({
-    {"", {"cli/", "app/", "platform/terminal/"}},  // the entry point
-    {"cli", {"cli/", "tavo_version.h"}},           // the command line
-    {"app", {"app/", "console/", "pc/"}},          // the flow
-    {"console", {"console/", "pc/"}},              // the services
-    {"platform/terminal",                          // the Linux side's top
+    {"", {"cli/", "app/", "platform/terminal/", "platform/web/"}},  // the entry points
+    {"cli", {"cli/", "tavo_version.h"}},                            // the command line
+    {"app", {"app/", "console/", "pc/"}},                           // the flow
+    {"console", {"console/", "pc/"}},                               // the services
+    {"platform/terminal",                                           // the Linux side's top
      {"platform/terminal/", kPlatformInterface, "pc/"}},
     {"platform/terminal/screen", {"platform/terminal/screen/", kPlatformInterface, "pc/"}},
     {"platform/terminal/keys", {"platform/terminal/keys/", kPlatformInterface, "pc/"}},
     {"platform/terminal/printer", {"platform/terminal/printer/", kPlatformInterface, "pc/"}},
     {"platform/sim", {"platform/sim/", kPlatformInterface, "pc/"}},  // the test machine
+    {"platform/web", {"platform/web/", kPlatformInterface, "pc/"}},  // the browser
     {"pc", {"pc/"}},                                                 // the PC's facts
 });
 
@@ -75,6 +76,7 @@ constexpr auto kIncludeCases = std::to_array<IncludeCase>({
     {"", "app/flow.h", true},
     {"", "platform/terminal/terminal_platform.h", true},
     {"", "platform/sim/sim_platform.h", false},
+    {"", "platform/web/web_platform.h", true},
     {"cli", "app/flow.h", false},
     {"app", "console/console.h", true},
     {"app", "pc/cp437.h", true},
@@ -94,6 +96,13 @@ constexpr auto kIncludeCases = std::to_array<IncludeCase>({
     {"platform/terminal/printer", "platform/terminal/screen/renderer.h", false},
     {"platform/sim", "platform/terminal/screen/renderer.h", false},
     {"platform/sim", "app/flow.h", false},
+    {"platform/web", "platform/web/web_keys.h", true},
+    {"platform/web", "console/platform.h", true},
+    {"platform/web", "pc/pc_keys.h", true},
+    {"platform/web", "console/console.h", false},
+    {"platform/web", "app/flow.h", false},
+    {"platform/web", "platform/terminal/keys/key_decoder.h", false},
+    {"platform/terminal", "platform/web/web_keys.h", false},
     {"tests", "app/flow.h", false},
 });
 

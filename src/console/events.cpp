@@ -24,7 +24,8 @@ constexpr std::array kPauseKeepers = {
 }  // namespace
 
 bool KeepsPause(uint8_t make_code) {
-  return std::ranges::any_of(kPauseKeepers, [&](PcKey key) { return MakeCodeOf(key) == make_code; });
+  return std::any_of(kPauseKeepers.begin(), kPauseKeepers.end(),
+                     [&](PcKey key) { return MakeCodeOf(key) == make_code; });
 }
 
 uint32_t TimerIntervalTicks(int32_t seconds) { return TicksInSeconds(static_cast<uint32_t>(seconds)); }

@@ -1,8 +1,9 @@
 #include "console/keyboard.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
+
+#include "console/single.h"
 
 namespace tavo {
 namespace {
@@ -87,7 +88,7 @@ float ClockSecondsOf(const DateTime& now) {
   auto error = [&](float f) { return std::fabs(static_cast<double>(f) * 100.0 - static_cast<double>(hundredths)); };
   for (const float f : {std::nextafter(best, -1.0f), std::nextafter(best, 1e9f)}) {
     const double e = error(f), b = error(best);
-    const bool even = (std::bit_cast<uint32_t>(f) & 1u) == 0;
+    const bool even = (BitsOf(f) & 1u) == 0;
     if (e < b || (e == b && even)) best = f;
   }
   return best;

@@ -1,8 +1,9 @@
 #include "console/number_text.h"
 
-#include <bit>
 #include <cstdint>
 #include <vector>
+
+#include "console/single.h"
 
 namespace tavo {
 
@@ -149,7 +150,7 @@ std::string NonFiniteText(uint32_t bits) {
 }  // namespace
 
 std::string NumberText(float x) {
-  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  const uint32_t bits = BitsOf(x);
   const uint32_t exponent_field = (bits >> 23) & 0xFF;
   const uint32_t fraction = bits & 0x7FFFFF;
   if (exponent_field == 0xFF) return NonFiniteText(bits);

@@ -15,7 +15,19 @@
 // propagates); they never occur in this system.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 namespace tavo {
+
+// The IEEE 754 bits of a single. (std::bit_cast would do, but not every
+// standard library that builds the program has it yet.)
+inline uint32_t BitsOf(float x) {
+  static_assert(sizeof(float) == sizeof(uint32_t));
+  uint32_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
 
 float SingleAdd(float a, float b);
 float SingleSubtract(float a, float b);

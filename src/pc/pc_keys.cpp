@@ -178,7 +178,8 @@ constexpr bool Types(Key word, uint8_t code) { return word != kNone && word.char
 uint8_t MakeCodeOf(PcKey key) { return kPcKeys[static_cast<std::size_t>(key)].make_code; }
 
 std::optional<int> KeypadDigitOf(PcKey key) {
-  const auto row = std::ranges::find(kKeypadDigits, key, &KeypadDigitRow::key);
+  const auto row = std::find_if(kKeypadDigits.begin(), kKeypadDigits.end(),
+                                [&](const KeypadDigitRow& row) { return row.key == key; });
   if (row == kKeypadDigits.end()) return std::nullopt;
   return row->digit;
 }

@@ -1,15 +1,19 @@
 // tavo_screenshots FONT DIR: runs the built program in a pseudo-terminal,
 // drives it through its screens and writes each screen, as the terminal
 // emulator holds it, to DIR as a PNG drawn with the console font FONT.
+// tavo_screenshots --cells DUMP FONT PNG: draws the cells of a screen dump
+// (the golden files' form) instead, so that other pictures of the same
+// cells can be compared with this one pixel for pixel.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "cell_dump.h"
 #include "pc/cp437.h"
-#include "pc/monotonic_clock.h"
 #include "support/pty_harness.h"
+#include "support/pty_settle.h"
 #include "text_image.h"
 
 namespace tavo::shots {
@@ -47,16 +51,6 @@ constexpr auto kTour = std::to_array<Step>({
     {"3", 7, 23, "Informazioni su... TAVO", "info_screen.png"},                //
 });
 
-// Waits until the program has written nothing for a while.
-void Settle(pty::Session& session) {
-  const auto deadline = tavo::MonotonicClock::now() + kMostSettling;
-  std::size_t seen = 0;
-  do {
-    seen = session.TerminalBytes().size();
-    session.Pump(kQuiet);
-  } while (session.TerminalBytes().size() != seen && tavo::MonotonicClock::now() < deadline);
-}
-
 char32_t FirstCharacter(std::string_view utf8) {
   const cp437::Utf8Step step = cp437::DecodeUtf8(utf8);
   return step.length == 0 ? U' ' : step.ch;
@@ -89,6 +83,22 @@ bool Take(const pty::Session& session, const PsfFont& font, const std::string& p
   return true;
 }
 
+int DrawDump(const PsfFont& font, const std::string& dump, const std::string& path) {
+  TextScreen screen;
+  std::string error;
+  if (!ReadCellDump(dump, screen, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  int missing = 0;
+  if (!WritePng(path, DrawTextScreen(screen, font, kScale, missing), error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  if (missing > 0) std::fprintf(stderr, "%s: %d characters not in the font\n", dump.c_str(), missing);
+  return 0;
+}
+
 int Tour(const PsfFont& font, const std::string& directory) {
   pty::SpawnOptions options;
   options.rows = kRows;
@@ -108,7 +118,7 @@ int Tour(const PsfFont& font, const std::string& directory) {
     }
     if (step.file == nullptr) continue;
     // Blinking text comes and goes: after the drawing, wait for its shown phase.
-    Settle(session);
+    pty::Settle(session, kQuiet, kMostSettling);
     if (!session.WaitForTextAt(step.row, step.column, step.text)) return 1;
     if (!Take(session, font, directory + "/" + step.file)) return 1;
   }
@@ -121,14 +131,17 @@ int Tour(const PsfFont& font, const std::string& directory) {
 }  // namespace tavo::shots
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: tavo_screenshots FONT.psf[.gz] DIRECTORY\n");
+  const bool dump = argc == 5 && std::string_view(argv[1]) == "--cells";
+  if (argc != 3 && !dump) {
+    std::fprintf(stderr,
+                 "usage: tavo_screenshots FONT.psf[.gz] DIRECTORY\n"
+                 "       tavo_screenshots --cells DUMP.txt FONT.psf[.gz] PICTURE.png\n");
     return 2;
   }
   tavo::shots::PsfFont font;
-  if (!font.Load(argv[1])) {
+  if (!font.Load(argv[dump ? 3 : 1])) {
     std::fprintf(stderr, "%s\n", font.error().c_str());
     return 1;
   }
-  return tavo::shots::Tour(font, argv[2]);
+  return dump ? tavo::shots::DrawDump(font, argv[2], argv[4]) : tavo::shots::Tour(font, argv[2]);
 }

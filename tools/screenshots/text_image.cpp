@@ -65,8 +65,9 @@ struct Shape {
 
 // Whether the cell's pixel is lit: the shape, its last column repeated in
 // the gap when it stretches, and the cursor's underline.
-bool Lit(const Shape& shape, bool cursor, int x, int y) {
+bool Lit(const Shape& shape, bool cursor, bool block_cursor, int x, int y) {
   const int height = shape.font.height();
+  if (cursor && block_cursor) return true;
   if (cursor && y >= height - kCursorRowsFromBottom && y < height - kCursorRowsFromBottom + kCursorHeight) return true;
   if (x >= shape.font.width()) return shape.stretched && shape.GlyphPixel(shape.font.width() - 1, y);
   return shape.GlyphPixel(x, y);
@@ -104,7 +105,7 @@ Image DrawTextScreen(const TextScreen& screen, const PsfFont& font, int scale, i
       for (int y = 0; y < font.height(); ++y) {
         for (int x = 0; x < cell_width; ++x) {
           Fill(image, column * cell_width + x, row * font.height() + y, scale,
-               Lit(shape, cursor, x, y) ? cell.foreground_rgb : cell.background_rgb);
+               Lit(shape, cursor, screen.block_cursor, x, y) ? cell.foreground_rgb : cell.background_rgb);
         }
       }
     }

@@ -23,6 +23,8 @@ struct TextScreen {
   std::vector<TextCell> cells;  // row by row
   // The cell the underline cursor blinks in, when it is shown.
   std::optional<std::pair<int, int>> cursor;  // row, column from 0
+  // The cursor fills its cell, as in insert mode, instead of underlining it.
+  bool block_cursor = false;
 };
 
 // Whether a character's glyph is stretched into the ninth pixel column: on

@@ -1,0 +1,152 @@
+// Every screen of the flow in the browser, against the golden screens of the
+// simulated platform: the cells (characters, attributes, cursor) through the
+// test hook, the canvas's pixels against the screenshot tool's picture of
+// the same cells, and the words of the accessible text layer. Each path
+// types the keys that lead to its goldens on the simulated platform
+// (tests/app/flow_test.cpp), with real key events.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { accessibleText, canvasPixels, kDecorativeBlocks, wordsOf } from './support/capture.mjs';
+import { openTavo, sleep, useBrowser } from './support/browser.mjs';
+import { differingCells, toolPicture } from './support/pixels.mjs';
+
+const shared = useBrowser();
+
+// A step: keys typed (US layout; "\r" is Enter, {press} a named key), then
+// the golden screen that must come. A screen that waits for a key is also
+// compared pixel for pixel and word for word; one that stands only for a
+// moment (a notice, the home screen's pause) by its cells alone.
+const kPaths = [
+  {
+    name: 'home screen, menu, its notices and the information screen',
+    steps: [
+      { golden: 'home_screen', moment: true },
+      { golden: 'menu' },
+      { keys: '5', golden: 'menu_notice_wrong', moment: true },
+      { golden: 'menu' },
+      { keys: '2', golden: 'menu_notice_inactive', moment: true },
+      { golden: 'menu' },
+      { keys: '3', golden: 'info_screen' },
+      { keys: ' ', golden: 'menu' },
+    ],
+  },
+  {
+    name: 'one calculation after another from the result screen',
+    steps: [
+      { golden: 'menu' },
+      { keys: '1100\r5\r', golden: 'cost_100_5' },
+      { keys: '12000\r3\r', golden: 'cost_2000_3' },
+      { keys: '160\r2.5\r', golden: 'cost_60_2_5' },
+      { keys: '11000\r1\r', golden: 'cost_1000_1' },
+      { keys: '10\r0\r', golden: 'cost_0_0' },
+      { keys: '1-100\r5\r', golden: 'cost_minus100_5' },
+    ],
+  },
+  {
+    name: 'a wrong choice on the result screen',
+    steps: [
+      { golden: 'menu' },
+      { keys: '1100\r5\r', golden: 'cost_100_5' },
+      { keys: 'x', golden: 'result_wrong_choice', moment: true },
+      { golden: 'menu_after_cost' },
+    ],
+  },
+  {
+    name: 'a refused line is asked for again below',
+    steps: [
+      { golden: 'menu' },
+      { keys: '112abc\r100\r5\r', golden: 'cost_refused_line' },
+    ],
+  },
+  {
+    name: 'an overflow asks for the hours again',
+    steps: [
+      { golden: 'menu' },
+      { keys: '11E30\r1E10\r2\r', golden: 'cost_overflow' },
+    ],
+  },
+  {
+    name: 'printing: the prompt, the wait and the menu after it',
+    steps: [
+      { golden: 'menu' },
+      { keys: '1100\r5\r', golden: 'cost_100_5' },
+      { keys: '3', press: 'F1', golden: 'print_prompt' },
+      { keys: '\r', golden: 'printing_bars', moment: true },
+      { golden: 'printing_notice' },
+      { golden: 'menu_after_printing', timeoutMs: 30000 },
+      { keys: '11E30\r1E10\r2\r', golden: 'cost_overflow_after_print' },
+    ],
+  },
+  {
+    name: 'a print that cannot start: the printer dialog',
+    // A page that cannot print at all, as in a frame without window.print.
+    initScripts: ['window.print = undefined;'],
+    steps: [
+      { golden: 'menu' },
+      { keys: '1100\r5\r', golden: 'cost_100_5' },
+      { keys: '3\r', golden: 'failure_dialog' },
+      { keys: '1', golden: 'failure_resume_home', moment: true },
+      { golden: 'failure_resume_menu' },
+      { keys: '1100\r5\r3\r', golden: 'failure_dialog_second' },
+    ],
+  },
+];
+
+async function checkPixels(tavo, screen) {
+  const picture = toolPicture(screen);
+  let found = [];
+  // The canvas may be drawn in the animation frame after the cells changed.
+  for (let attempt = 0; attempt < 20; ++attempt) {
+    found = differingCells(await canvasPixels(tavo.page), picture);
+    if (found.length === 0) return;
+    await sleep(50);
+  }
+  assert.fail(`the canvas differs from the screenshot tool's picture:\n  ${found.join('\n  ')}`);
+}
+
+async function checkWords(tavo, screen) {
+  const text = await accessibleText(tavo.page);
+  const missing = wordsOf(screen).filter((word) => !text.includes(word));
+  assert.deepEqual(missing, [], `words not in the accessible text:\n${text}`);
+  assert.doesNotMatch(text, kDecorativeBlocks, 'decorative blocks are read out');
+}
+
+for (const path of kPaths) {
+  test(path.name, async (t) => {
+    const tavo = await openTavo(shared, { initScripts: path.initScripts });
+    try {
+      for (const step of path.steps) {
+        if (step.keys) await tavo.type(step.keys);
+        if (step.press) await tavo.page.keyboard.press(step.press);
+        const screen = await tavo.waitForGolden(step.golden, step.timeoutMs);
+        if (step.moment) continue;
+        await t.test(`${step.golden}: pixels`, () => checkPixels(tavo, screen));
+        await t.test(`${step.golden}: words`, () => checkWords(tavo, screen));
+      }
+      assert.deepEqual(tavo.errors, [], 'errors in the page');
+    } finally {
+      await tavo.close();
+    }
+  });
+}
+
+// The screen is scaled to the window by whole pixels, so that it stays
+// crisp: the largest whole scale that fits, never less than 1 where 1 fits.
+for (const size of [
+  { width: 800, height: 600, scale: 1 },
+  { width: 1600, height: 1000, scale: 2 },
+  { width: 2400, height: 1500, scale: 3 },
+]) {
+  test(`a ${size.width}x${size.height} window shows the screen at scale ${size.scale}`, async () => {
+    const tavo = await openTavo(shared, { viewport: { width: size.width, height: size.height } });
+    try {
+      await tavo.waitForGolden('menu');
+      const box = await tavo.page.locator('canvas').first().boundingBox();
+      assert.deepEqual({ width: box.width, height: box.height }, { width: 720 * size.scale, height: 400 * size.scale });
+      assert.ok(Number.isInteger(box.x) && Number.isInteger(box.y), `the screen stands on whole pixels: ${JSON.stringify(box)}`);
+    } finally {
+      await tavo.close();
+    }
+  });
+}
