@@ -9,9 +9,6 @@
 namespace tavo::web {
 namespace {
 
-// After the browser held a hidden page back for long, do not replay hours of ticks.
-constexpr uint64_t kMostTicksAtOnce = 1000;
-
 WebPlatform* active_platform = nullptr;
 
 }  // namespace
@@ -65,8 +62,8 @@ void WebPlatform::Wait() {
   Pump();
 }
 
-// Milliseconds until the next thing that is not an input event: the next
-// tick while ticks are counted, the end of an idle print job; -1 for none.
+// Milliseconds until the next thing that is not an input event: the tick
+// the program waits for, the end of an idle print job; -1 for none.
 int WebPlatform::WaitTimeoutMs() const {
   int64_t timeout_ms = -1;
   auto consider = [&](int64_t ms) {
@@ -74,28 +71,14 @@ int WebPlatform::WaitTimeoutMs() const {
     if (timeout_ms < 0 || ms < timeout_ms) timeout_ms = ms;
   };
   const int64_t now_ms = NowMs();
-  if (counting_) {
-    const auto tick_ms = static_cast<int64_t>(std::ceil(static_cast<double>(next_tick_) * 1000.0 / kTicksPerSecond));
-    consider(tick_ms - now_ms + 1);
-  }
+  if (const auto tick_ms = ticks_.WakeInMs(now_ms, hooks_)) consider(*tick_ms);
   if (const auto job_end_ms = job_cutter_.DeadlineMs()) consider(*job_end_ms - now_ms);
   return static_cast<int>(timeout_ms);
 }
 
-void WebPlatform::SetTickCounting(bool on) {
-  if (on && !counting_) next_tick_ = CurrentTick() + 1;
-  counting_ = on;
-}
+void WebPlatform::SetTickCounting(bool on) { ticks_.SetCounting(on, NowMs()); }
 
-void WebPlatform::DeliverTicks() {
-  if (!counting_) return;
-  const uint64_t now_tick = CurrentTick();
-  if (now_tick >= next_tick_ + kMostTicksAtOnce) next_tick_ = now_tick - kMostTicksAtOnce + 1;
-  while (counting_ && next_tick_ <= now_tick) {
-    ++next_tick_;
-    if (hooks_ != nullptr) hooks_->OnTick();
-  }
-}
+void WebPlatform::DeliverTicks() { ticks_.Deliver(NowMs(), hooks_); }
 
 // Each event as the PC keyboard reports it: the key going down to the
 // watch, then its stroke or its word (which waits in order for room).
@@ -188,10 +171,6 @@ void WebPlatform::ExitProcess(int code) {
 }
 
 int64_t WebPlatform::NowMs() const { return static_cast<int64_t>(PageMonotonicMs() - epoch_ms_); }
-
-uint64_t WebPlatform::CurrentTick() const {
-  return static_cast<uint64_t>(static_cast<double>(NowMs()) * kTicksPerSecond / 1000.0);
-}
 
 }  // namespace tavo::web
 

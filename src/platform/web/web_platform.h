@@ -73,7 +73,6 @@ class WebPlatform final : public Platform {
 
  private:
   int64_t NowMs() const;
-  uint64_t CurrentTick() const;
   int WaitTimeoutMs() const;
   void DeliverInput();
   void DeliverTicks();
@@ -87,8 +86,7 @@ class WebPlatform final : public Platform {
   std::deque<KeyAction> input_;  // key actions not yet delivered
   AltEntry alt_entry_;
   double epoch_ms_ = 0;
-  bool counting_ = false;
-  uint64_t next_tick_ = 0;
+  TickSource ticks_;
   int cursor_row_ = 0, cursor_column_ = 0;
   CursorShape cursor_shape_ = CursorShape::Hidden;
   bool shown_once_ = false;

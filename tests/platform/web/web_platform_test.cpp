@@ -161,18 +161,15 @@ class WebPlatformTest : public testing::Test {
 TEST_F(WebPlatformTest, AtTheMenuSleepsWithNoTimer) {
   EXPECT_EQ(Run(), std::nullopt);
   EXPECT_NE(page_.Row(7).find("MENU' PRINCIPALE"), std::string::npos) << page_.Row(7);
-  // The home screen's two seconds are counted in ticks; then nothing wakes.
-  ASSERT_FALSE(page_.sleeps.empty());
-  EXPECT_EQ(page_.sleeps.back().timeout_ms, -1);
+  // The home screen's two seconds are one sleep to the pause's last tick;
+  // then nothing wakes.
   const auto during_home = page_.SleepsFrom(0);
-  EXPECT_GE(during_home.size(), 30u);
-  for (std::size_t i = 0; i + 1 < during_home.size(); ++i) {
-    EXPECT_GE(during_home[i].timeout_ms, 0);
-    EXPECT_LE(during_home[i].timeout_ms, 56);  // never longer than a tick and a millisecond
-  }
+  ASSERT_EQ(during_home.size(), 2u);
+  EXPECT_NEAR(during_home[0].timeout_ms, 2000, 60);
+  EXPECT_EQ(during_home[1].timeout_ms, -1);
 }
 
-TEST_F(WebPlatformTest, PrintingWakesOnceATickAndHandsTheJobOverWhenIdle) {
+TEST_F(WebPlatformTest, PrintingWakesForTheNoticeAndHandsTheJobOverWhenIdle) {
   TypeCalculationAndPrint(3000);
   EXPECT_EQ(Run(), std::nullopt);
   ASSERT_EQ(page_.jobs.size(), 1u);
@@ -182,12 +179,14 @@ TEST_F(WebPlatformTest, PrintingWakesOnceATickAndHandsTheJobOverWhenIdle) {
   EXPECT_EQ(lines, 14u);
   // Printed at about 3.9 s: the job goes over once it has been idle 2 s.
   EXPECT_NEAR(page_.jobs[0].at_ms - 1000, 3900 + 2000, 100);
-  // The 15 s of the printing wait wake the program once a tick, about 18.2 a second.
+  // The 15 s of the printing wait wake the program for the notice once a
+  // second (the page blinks it by itself), not once a tick.
   std::size_t wakes = 0;
   for (const auto& sleep : page_.SleepsFrom(4000)) {
     if (sleep.at_ms < 1000 + 18000) ++wakes;
   }
-  EXPECT_NEAR(static_cast<double>(wakes), 14 * kTicksPerSecond, 3);
+  EXPECT_GE(wakes, 14u);
+  EXPECT_LE(wakes, 17u);
   EXPECT_EQ(page_.sleeps.back().timeout_ms, -1);
   EXPECT_NE(page_.Row(7).find("MENU' PRINCIPALE"), std::string::npos) << page_.Row(7);
 }
