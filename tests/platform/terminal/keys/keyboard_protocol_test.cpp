@@ -285,11 +285,17 @@ INSTANTIATE_TEST_SUITE_P(
                     FenceCase{Done, HungUp, Done}),
     CaseName<FenceCase>);
 
+// What the fence finds in the bytes it reads: the release, the answer and
+// the flags before it, the same whether the bytes come whole, in pieces or
+// one at a time, and however long what comes before the answer or the
+// answer itself.
 struct ScanCase {
   const char* name;
   std::string bytes;
   uint8_t make_code;
-  FenceScan scan;
+  bool released;
+  bool answered;
+  bool flags = false;
 };
 std::string Name(const ScanCase& c) { return c.name; }
 void PrintTo(const ScanCase& c, std::ostream* out) { *out << Name(c); }
@@ -298,26 +304,43 @@ class KittyFenceScan : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(KittyFenceScan, FindsTheReleaseAndTheAnswer) {
   const ScanCase& c = GetParam();
-  const FenceScan scan = ScanFenceBytes(c.bytes, c.make_code);
-  EXPECT_EQ(scan.done, c.scan.done);
-  EXPECT_EQ(scan.released, c.scan.released);
-  EXPECT_EQ(scan.answered, c.scan.answered);
-  EXPECT_EQ(scan.flags, c.scan.flags);
+  for (const std::size_t piece : {c.bytes.size() + 1, std::size_t{7}, std::size_t{1}}) {
+    FenceScan scan;
+    for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
+      ScanFenceBytes(scan, std::string_view(c.bytes).substr(at, piece), c.make_code);
+    }
+    EXPECT_EQ(scan.released, c.released) << "in pieces of " << piece;
+    EXPECT_EQ(scan.answered, c.answered) << "in pieces of " << piece;
+    EXPECT_EQ(scan.flags, c.flags) << "in pieces of " << piece;
+  }
 }
+
+const std::string kLongAnswer = "\x1b[?62;" + std::string(10'000, '1') + "c";
+const std::string kManyReleases = [] {
+  std::string bytes;
+  while (bytes.size() < 10'000) bytes += "\x1b[97;1:3u";
+  return bytes;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, KittyFenceScan,
-    testing::Values(ScanCase{"Nothing", "", 0x01, {0, false, false}},
-                    ScanCase{"EscUp", "\x1b[27;1:3u", 0x01, {9, true, false}},
-                    ScanCase{"OtherKeyUp", "\x1b[97;1:3u", 0x01, {9, false, false}},
-                    ScanCase{"EscDownAgain", "\x1b[27u", 0x01, {5, false, false}},
-                    ScanCase{"NoKeyHeld", "\x1b[27;1:3u", 0, {9, false, false}},
-                    ScanCase{"ReleaseThenAnswer", "\x1b[52;1:3u\x1b[?62;c", 0x05, {16, true, true}},
-                    ScanCase{"XtermAnswer", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", 0, {35, false, true}},
-                    ScanCase{"AnswerStillComing", "\x1b[52;1:3u\x1b[?64;1;2", 0x05, {9, true, false}},
-                    ScanCase{"FlagsAreNoAnswer", "\x1b[?31u", 0, {6, false, false, true}},
-                    ScanCase{"FlagsThenAnswer", "a\x1b[?0u\x1b[?62;c", 0, {13, false, true, true}},
-                    ScanCase{"FlagsAfterTheAnswer", "\x1b[?62;c\x1b[?0u", 0, {12, false, true, false}}),
+    testing::Values(ScanCase{"Nothing", "", 0x01, false, false}, ScanCase{"EscUp", "\x1b[27;1:3u", 0x01, true, false},
+                    ScanCase{"OtherKeyUp", "\x1b[97;1:3u", 0x01, false, false},
+                    ScanCase{"EscDownAgain", "\x1b[27u", 0x01, false, false},
+                    ScanCase{"NoKeyHeld", "\x1b[27;1:3u", 0, false, false},
+                    ScanCase{"ReleaseThenAnswer", "\x1b[52;1:3u\x1b[?62;c", 0x05, true, true},
+                    ScanCase{"XtermAnswer", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", 0, false, true},
+                    ScanCase{"AnswerStillComing", "\x1b[52;1:3u\x1b[?64;1;2", 0x05, true, false},
+                    ScanCase{"FlagsAreNoAnswer", "\x1b[?31u", 0, false, false, true},
+                    ScanCase{"FlagsThenAnswer", "a\x1b[?0u\x1b[?62;c", 0, false, true, true},
+                    ScanCase{"FlagsAfterTheAnswer", "\x1b[?62;c\x1b[?0u", 0, false, true, false},
+                    ScanCase{"TenKilobyteAnswer", kLongAnswer, 0, false, true},
+                    ScanCase{"TenKilobytesOfKeysBeforeTheAnswer", kManyReleases + "\x1b[?62;c", 0, false, true},
+                    ScanCase{"TenKilobytesThenTheRelease", kManyReleases + "\x1b[27;1:3u", 0x01, true, false},
+                    ScanCase{"AnswerTextInsideAString", "\x1b]0;[?62;c\x1b\\", 0, false, false},
+                    ScanCase{"ColourReplyThenAnswer", "\x1b]11;rgb:1111/2222/3333\x07\x1b[?62;c", 0, false, true},
+                    ScanCase{"EscKeyThenAnswer", "\x1b\x1b[?62;c", 0, false, true},
+                    ScanCase{"ReleaseAfterABrokenSequence", "\x1b[1\x01\x1b[27;1:3u", 0x01, true, false}),
     CaseName<ScanCase>);
 
 TEST(KittyKeyboardPush, AsksForTheFourFlags) { EXPECT_EQ(KittyKeyboardPush(), "\x1b[>31u"); }
