@@ -183,8 +183,11 @@ struct FenceClock {
   int64_t release_end_ms = 0;
   int64_t bound_end_ms = 0;
 
+  // An answer is coming while a sequence or string is open, and after the
+  // start-up flags, which the device attributes follow.
   int64_t DeadlineMs(const FenceBytes& read) const {
-    return FenceEndMs(start_ms, bound_end_ms, NoKeyComing(read.scan.scan), read.last_byte_ms);
+    const bool answer_coming = UnitOpen(read.scan.scan) || read.scan.flags;
+    return FenceEndMs(start_ms, bound_end_ms, answer_coming, read.last_byte_ms);
   }
 };
 

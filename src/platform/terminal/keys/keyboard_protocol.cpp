@@ -70,8 +70,8 @@ int FenceBoundMs(std::optional<int64_t> round_trip_ms) {
   return static_cast<int>(std::clamp<int64_t>(wanted_ms, kFenceDeadlineMs, kFenceCapMs));
 }
 
-int64_t FenceEndMs(int64_t start_ms, int64_t bound_end_ms, bool no_key_coming, int64_t last_byte_ms) {
-  if (!no_key_coming) return bound_end_ms;
+int64_t FenceEndMs(int64_t start_ms, int64_t bound_end_ms, bool answer_coming, int64_t last_byte_ms) {
+  if (!answer_coming) return bound_end_ms;
   return std::min(std::max(bound_end_ms, last_byte_ms + kQuietStringMs), start_ms + kFenceCapMs);
 }
 

@@ -86,10 +86,10 @@ inline constexpr int kFenceDeadlineMs = 1000;
 inline constexpr int kFenceRoundTrips = 4;
 inline constexpr int kFenceCapMs = 5000;
 int FenceBoundMs(std::optional<int64_t> round_trip_ms);
-// When the hand-back stops waiting: at bound_end_ms, but while a string or
-// a report is arriving (no_key_coming) not before kQuietStringMs after its
-// last byte, and never later than kFenceCapMs after start_ms.
-int64_t FenceEndMs(int64_t start_ms, int64_t bound_end_ms, bool no_key_coming, int64_t last_byte_ms);
+// When the hand-back stops waiting: at bound_end_ms, but while an answer is
+// arriving (answer_coming) not before kQuietStringMs after its last byte,
+// and never later than kFenceCapMs after start_ms.
+int64_t FenceEndMs(int64_t start_ms, int64_t bound_end_ms, bool answer_coming, int64_t last_byte_ms);
 
 // What the bytes read during the hand-back held so far, each byte looked at
 // once as it comes, however long the units: released when the key with

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <array>
 #include <ostream>
 #include <string>
@@ -342,6 +344,54 @@ INSTANTIATE_TEST_SUITE_P(
                     ScanCase{"EscKeyThenAnswer", "\x1b\x1b[?62;c", 0, false, true},
                     ScanCase{"ReleaseAfterABrokenSequence", "\x1b[1\x01\x1b[27;1:3u", 0x01, true, false}),
     CaseName<ScanCase>);
+
+// How long the hand-back waits: a terminal that never answered, a second;
+// one that did, four of its round trips within a second and the cap.
+struct BoundCase {
+  const char* name;
+  std::optional<int64_t> round_trip_ms;
+  int bound_ms;
+};
+std::string Name(const BoundCase& c) { return c.name; }
+void PrintTo(const BoundCase& c, std::ostream* out) { *out << Name(c); }
+
+class FenceBound : public testing::TestWithParam<BoundCase> {};
+
+TEST_P(FenceBound, FollowsTheRoundTrip) { EXPECT_EQ(FenceBoundMs(GetParam().round_trip_ms), GetParam().bound_ms); }
+
+INSTANTIATE_TEST_SUITE_P(Links, FenceBound,
+                         testing::Values(BoundCase{"NeverAnswered", std::nullopt, 1000}, BoundCase{"Local", 2, 1000},
+                                         BoundCase{"QuarterSecond", 250, 1000},
+                                         BoundCase{"ThreeHundredMilliseconds", 300, 1200},
+                                         BoundCase{"NineHundredMilliseconds", 900, 3600},
+                                         BoundCase{"JustUnderTheCap", 1249, 4996}, BoundCase{"PastTheCap", 1300, 5000},
+                                         BoundCase{"Minutes", 120'000, 5000}, BoundCase{"ClockStepBack", -5, 1000}),
+                         CaseName<BoundCase>);
+
+// The wait's end, from a start at 0 with the bound ending at 1000: an
+// answer arriving keeps it going a second past its last byte, to the cap.
+struct EndCase {
+  const char* name;
+  bool answer_coming;
+  int64_t last_byte_ms;
+  int64_t end_ms;
+};
+std::string Name(const EndCase& c) { return c.name; }
+void PrintTo(const EndCase& c, std::ostream* out) { *out << Name(c); }
+
+class FenceEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(FenceEnd, Is) {
+  EXPECT_EQ(FenceEndMs(0, 1000, GetParam().answer_coming, GetParam().last_byte_ms), GetParam().end_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, FenceEnd,
+                         testing::Values(EndCase{"NothingComing", false, 900, 1000},
+                                         EndCase{"AnswerBegunEarly", true, -500, 1000},
+                                         EndCase{"AnswerStillArriving", true, 900, 900 + kQuietStringMs},
+                                         EndCase{"AnswerArrivingAtTheCap", true, 4500, kFenceCapMs},
+                                         EndCase{"KeysLateButNoAnswer", false, 4500, 1000}),
+                         CaseName<EndCase>);
 
 TEST(KittyKeyboardPush, AsksForTheFourFlags) { EXPECT_EQ(KittyKeyboardPush(), "\x1b[>31u"); }
 
