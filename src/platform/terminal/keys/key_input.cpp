@@ -120,8 +120,12 @@ void KeyInput::KeepEnd(char byte) {
   bytes_.push_back(byte);
 }
 
+// What came before a unit that is dropped is taken as it is: the bytes
+// after it must not join it, as they would not had the unit been read
+// before them.
 void KeyInput::DropOpenUnit() {
   bytes_.resize(std::min(open_start_, bytes_.size()));
+  if (!bytes_.empty() && (seals_.empty() || seals_.back() < bytes_.size())) seals_.push_back(bytes_.size());
   skipping_ = false;
 }
 
@@ -138,9 +142,14 @@ void KeyInput::Deliver(int64_t now_ms, InputHooks* hooks, KeyBuffer& keys) {
   const bool final = deadline_ms && now_ms >= *deadline_ms;
   if (final) SettleOpenUnit();
   std::size_t front = 0;
-  while (front < bytes_.size() && (final || !UnitOpen(scan_) || open_start_ > front)) {
-    const std::string_view rest = std::string_view(bytes_).substr(front);
-    const Decoded decoded = final ? DecodeFinal(rest, options_) : DecodeKey(rest, options_);
+  std::size_t seal = 0;  // the first of seals_ after front
+  while (front < bytes_.size()) {
+    while (seal < seals_.size() && seals_[seal] <= front) ++seal;
+    const bool sealed = seal < seals_.size();
+    if (!final && !sealed && UnitOpen(scan_) && open_start_ <= front) break;
+    const std::string_view rest =
+        std::string_view(bytes_).substr(front, sealed ? seals_[seal] - front : std::string::npos);
+    const Decoded decoded = final || sealed ? DecodeFinal(rest, options_) : DecodeKey(rest, options_);
     if (decoded.status == DecodeStatus::NeedMore) break;
     const std::size_t length = std::min(std::max<std::size_t>(decoded.consumed, 1), rest.size());
     if (!decoded.key_event) StepProbe(rest.substr(0, length), now_ms);
@@ -149,6 +158,8 @@ void KeyInput::Deliver(int64_t now_ms, InputHooks* hooks, KeyBuffer& keys) {
   }
   bytes_.erase(0, front);
   open_start_ -= std::min(open_start_, front);
+  std::erase_if(seals_, [&](std::size_t at) { return at <= front; });
+  for (std::size_t& at : seals_) at -= front;
 }
 
 // Releases are strokes only; presses and repeats are key-downs, then a word

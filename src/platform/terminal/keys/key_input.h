@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/platform.h"
 #include "pc/key_buffer.h"
@@ -107,6 +108,9 @@ class KeyInput {
   std::string bytes_;
   ScanState scan_;
   std::size_t open_start_ = 0;
+  // Where a unit was dropped: the bytes before each are whole, and never
+  // join those after it.
+  std::vector<std::size_t> seals_;
   bool skipping_ = false;  // the sequence coming outgrew kLongestHeldSequence
   int64_t answer_deadline_ms_ = 0;
   std::optional<int64_t> first_answer_ms_;
