@@ -624,9 +624,10 @@ constexpr double kStreamCpuGoalPercent = 25;
 constexpr double kStreamRssGoalKb = 512;
 constexpr double kKeyAfterStreamGoalMs = 100;
 
-// The stream's pace: a megabyte a second, six times what an older build
-// of the program could take in at all, which rescanned what it held on
-// every read. Then for a while as fast as the terminal takes it.
+// The stream's pace: a megabyte a second, seven times what an older build
+// that rescanned what it held on every read took in at full CPU (0.14 MB/s,
+// its RSS growing by 2.8 MB in 20 s). Then for a while as fast as the
+// terminal takes it.
 constexpr std::size_t kStreamBytesPerSecond = 1'000'000;
 constexpr auto kFloodTime = 5s;
 
@@ -676,12 +677,10 @@ void EndlessSequence(benchmark::State& state) {
     const std::size_t flood = StreamParameters(child, kFloodTime, 0);
     const double flood_mb_per_s = static_cast<double>(flood) / 1e6 / (Milliseconds(Clock::now() - flood_start) / 1000);
     child.PumpFor(300ms);
+    // A key that never came counts as the whole wait for it.
     const auto pressed = Clock::now();
     child.Send("1");
-    if (!child.WaitForText(8, kFirstPrompt, kTimeout)) {
-      state.SkipWithError("the menu took no key after the stream");
-      return;
-    }
+    child.WaitForText(8, kFirstPrompt, kTimeout);
     const double key_ms = Milliseconds(Clock::now() - pressed);
     const double cpu_percent = static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e6 / wall_ms * 100;
     const double growth_kb = static_cast<double>(rss_after_kb) - static_cast<double>(rss_before_kb);
@@ -691,8 +690,8 @@ void EndlessSequence(benchmark::State& state) {
     state.counters["rss_growth_kb"] = growth_kb;
     bench::DeclareTable("endless", "An endless control sequence",
                         "The built program at the menu in a pseudo-terminal gets ESC [ and then the parameter bytes "
-                        "\"1;\" for 20 s at 1 MB/s (six times what a build that rescanned its bytes on every read "
-                        "could take in at all), never a final byte. CPU is the process's run time (schedstat) over "
+                        "\"1;\" for 20 s at 1 MB/s (a build that rescanned what it held on every read took in 0.14 "
+                        "MB/s at full CPU), never a final byte. CPU is the process's run time (schedstat) over "
                         "the wall time of the stream; RSS is VmRSS before and after it. Then 5 s more as fast as "
                         "the terminal takes them, for the intake at full speed. Then, 300 ms after the stream "
                         "stopped, the menu's choice 1 is typed and the time to the cost screen's first prompt is "
