@@ -19,6 +19,8 @@
 //     in time) equal the keys from all the bytes at once.
 //  5. The key input, which scans each byte once as it comes, gives the same
 //     words whatever the chunks, and keeps no more than its bound.
+//  6. So does the hand-back's fence scan: the same release, answer and
+//     flags whatever the chunks.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include "pc/key_buffer.h"
 #include "platform/terminal/keys/key_decoder.h"
 #include "platform/terminal/keys/key_input.h"
+#include "platform/terminal/keys/keyboard_protocol.h"
 #include "platform/terminal/keys/sequence_scan.h"
 
 namespace tavo {
@@ -121,6 +124,23 @@ std::vector<Key> KeyInputWords(std::string_view bytes, const std::vector<std::si
   return words;
 }
 
+// What the fence finds in the bytes fed in chunks of the given lengths
+// (all at once when none), awaiting the release of Esc.
+FenceScan FenceFinds(std::string_view bytes, const std::vector<std::size_t>& chunks) {
+  constexpr uint8_t kEscMakeCode = 0x01;
+  FenceScan scan;
+  for (std::size_t i = 0, next = 0; next < bytes.size(); ++i) {
+    const std::size_t length = chunks.empty() ? bytes.size() : chunks[i % chunks.size()];
+    ScanFenceBytes(scan, bytes.substr(next, length), kEscMakeCode);
+    next += length;
+  }
+  return scan;
+}
+
+bool SameFinds(const FenceScan& a, const FenceScan& b) {
+  return a.released == b.released && a.answered == b.answered && a.flags == b.flags;
+}
+
 }  // namespace
 }  // namespace tavo
 
@@ -159,5 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Check(chunked == at_once, "the chunks do not change the keys");
   Check(KeyInputWords(bytes, chunks, options) == KeyInputWords(bytes, {}, options),
         "the chunks do not change the key input's words");
+  Check(SameFinds(FenceFinds(bytes, chunks), FenceFinds(bytes, {})), "the chunks do not change what the fence finds");
   return 0;
 }

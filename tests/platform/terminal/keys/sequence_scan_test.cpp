@@ -152,7 +152,9 @@ TEST_P(ScanReply, EndsWithItsLastByte) {
     ASSERT_NE(step.action, ScanAction::CutString) << i;
     if (i + 1 < c.bytes.size()) {
       ASSERT_TRUE(UnitOpen(state)) << i;
-      if (i >= 2) EXPECT_EQ(NoKeyComing(state), c.no_key_until_the_end) << i;
+      if (i >= 2) {
+        EXPECT_EQ(NoKeyComing(state), c.no_key_until_the_end) << i;
+      }
     }
   }
   EXPECT_FALSE(UnitOpen(state));
