@@ -204,13 +204,29 @@ bool KeyInput::HeldForAnswer() const {
   return std::ranges::find(kAnswerStarts, std::string_view(bytes_)) != kAnswerStarts.end();
 }
 
+std::optional<int64_t> HeldDeadlineMs(HeldKind kind, int64_t last_byte_ms, std::optional<int> timeout_ms,
+                                      int64_t answer_deadline_ms) {
+  switch (kind) {
+    case HeldKind::Nothing: return std::nullopt;
+    case HeldKind::NoKey: return last_byte_ms + kQuietStringMs;
+    case HeldKind::AnswerStart: return std::max(last_byte_ms + timeout_ms.value_or(0), answer_deadline_ms);
+    case HeldKind::Skipped: return last_byte_ms + timeout_ms.value_or(kQuietStringMs);
+    case HeldKind::Keys: break;
+  }
+  if (!timeout_ms) return std::nullopt;
+  return last_byte_ms + *timeout_ms;
+}
+
+HeldKind KeyInput::Held() const {
+  if (bytes_.empty()) return HeldKind::Nothing;
+  if (NoKeyComing(scan_)) return HeldKind::NoKey;
+  if (HeldForAnswer()) return HeldKind::AnswerStart;
+  if (skipping_) return HeldKind::Skipped;
+  return HeldKind::Keys;
+}
+
 std::optional<int64_t> KeyInput::DeadlineMs() const {
-  if (bytes_.empty()) return std::nullopt;
-  if (NoKeyComing(scan_)) return last_byte_ms_ + kQuietStringMs;
-  if (HeldForAnswer()) return std::max(last_byte_ms_ + timeout_ms_.value_or(0), answer_deadline_ms_);
-  if (skipping_ && !timeout_ms_) return last_byte_ms_ + kQuietStringMs;
-  if (!timeout_ms_) return std::nullopt;
-  return last_byte_ms_ + *timeout_ms_;
+  return HeldDeadlineMs(Held(), last_byte_ms_, timeout_ms_, answer_deadline_ms_);
 }
 
 }  // namespace tavo

@@ -34,6 +34,17 @@ inline constexpr std::size_t kLongestHeldSequence = 4096;
 // kLongestEscapeTimeoutMs, otherwise the default.
 int EscapeTimeoutMs(const char* escdelay);
 
+// What the undecoded bytes are: none; keys or a key's sequence still coming;
+// an Esc that may start the start-up question's answer; a report or string
+// coming, which no key sends; a sequence skipped past the bound.
+enum class HeldKind { Nothing, Keys, AnswerStart, NoKey, Skipped };
+// When such bytes are taken as they are: a key's sequence after the Esc
+// timeout (never without one); an answer's start not before the answer's
+// deadline either; a report or string after kQuietStringMs; a skipped
+// sequence after the Esc timeout, or kQuietStringMs without one.
+std::optional<int64_t> HeldDeadlineMs(HeldKind kind, int64_t last_byte_ms, std::optional<int> timeout_ms,
+                                      int64_t answer_deadline_ms);
+
 // A code typed with Alt held and keypad digits: the code so far, while any
 // digit has been typed.
 struct AltEntry {
@@ -98,6 +109,7 @@ class KeyInput {
   void SettleOpenUnit();
   bool FrontOpen() const { return UnitOpen(scan_) && open_start_ == 0; }
   bool HeldForAnswer() const;
+  HeldKind Held() const;
   void DeliverOne(const Decoded& event, InputHooks* hooks, KeyBuffer& keys);
   void StepProbe(std::string_view report, int64_t now_ms);
 

@@ -206,6 +206,39 @@ TEST(KeyInputAnswerOwed, NoHoldOnceAnswered) {
   EXPECT_EQ(input.DeadlineMs(), 100 + kEscapeTimeoutMs);
 }
 
+// When held bytes are taken as they are, from their last byte at 100, with
+// the answer's deadline at 1000: every kind of bytes with and without the
+// Esc timeout.
+struct HeldBytesCase {
+  const char* name;
+  HeldKind kind;
+  std::optional<int> timeout_ms;
+  std::optional<int64_t> deadline_ms;
+};
+std::string Name(const HeldBytesCase& c) { return c.name; }
+void PrintTo(const HeldBytesCase& c, std::ostream* out) { *out << Name(c); }
+
+class KeyInputHeld : public testing::TestWithParam<HeldBytesCase> {};
+
+TEST_P(KeyInputHeld, DeadlineIs) {
+  EXPECT_EQ(HeldDeadlineMs(GetParam().kind, 100, GetParam().timeout_ms, 1000), GetParam().deadline_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KindByTimeout, KeyInputHeld,
+    testing::Values(HeldBytesCase{"Nothing", HeldKind::Nothing, 100, std::nullopt},
+                    HeldBytesCase{"NothingUnderKitty", HeldKind::Nothing, std::nullopt, std::nullopt},
+                    HeldBytesCase{"Keys", HeldKind::Keys, 100, 200},
+                    HeldBytesCase{"KeysUnderKitty", HeldKind::Keys, std::nullopt, std::nullopt},
+                    HeldBytesCase{"AnswerStart", HeldKind::AnswerStart, 100, 1000},
+                    HeldBytesCase{"AnswerStartPastItsDeadline", HeldKind::AnswerStart, 1000, 1100},
+                    HeldBytesCase{"AnswerStartUnderKitty", HeldKind::AnswerStart, std::nullopt, 1000},
+                    HeldBytesCase{"NoKey", HeldKind::NoKey, 100, 100 + kQuietStringMs},
+                    HeldBytesCase{"NoKeyUnderKitty", HeldKind::NoKey, std::nullopt, 100 + kQuietStringMs},
+                    HeldBytesCase{"Skipped", HeldKind::Skipped, 100, 200},
+                    HeldBytesCase{"SkippedUnderKitty", HeldKind::Skipped, std::nullopt, 100 + kQuietStringMs}),
+    CaseName<HeldBytesCase>);
+
 // A sequence that never ends is skipped past a bound: what is kept stays
 // small, and the keys after its end are keys again. A report so long keeps
 // its kind, so that the start-up question still learns its answer.
