@@ -13,6 +13,8 @@
 //                     writing a marker and the program's --version.
 //   FirstFrameWrites  the home screen's frame under strace: the write()
 //                     calls that carry it. Aim: one.
+//   EndlessSequence   20 s of ESC [ and parameter bytes at the menu: CPU
+//                     against wall time, RSS growth, a key afterwards.
 //
 // Each figure goes beside its floor (performance_doc.h); none fails a run.
 #include <benchmark/benchmark.h>
@@ -676,6 +678,109 @@ void FirstFrameWrites(benchmark::State& state) {
               frame_bytes, total_writes);
 }
 BENCHMARK(FirstFrameWrites)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// A control sequence that never ends
+
+constexpr auto kStreamTime = 20s;
+constexpr double kStreamCpuGoalPercent = 25;
+constexpr double kStreamRssGoalKb = 512;
+constexpr double kKeyAfterStreamGoalMs = 100;
+
+// The stream's pace: a megabyte a second, seven times what an older build
+// that rescanned what it held on every read took in at full CPU (0.14 MB/s,
+// its RSS growing by 2.8 MB in 20 s). Then for a while as fast as the
+// terminal takes it.
+constexpr std::size_t kStreamBytesPerSecond = 1'000'000;
+constexpr auto kFloodTime = 5s;
+
+// Writes parameter bytes for the time, at bytes_per_second (0: as fast as
+// the terminal takes them), in 16 kB pieces; how many went.
+std::size_t StreamParameters(pty::Session& child, Clock::duration time, std::size_t bytes_per_second) {
+  std::string chunk;
+  while (chunk.size() < 16 * 1024) chunk += "1;";
+  const auto start = Clock::now();
+  std::size_t sent = 0;
+  for (auto now = start; now - start < time; now = Clock::now()) {
+    const auto due = start + std::chrono::microseconds(bytes_per_second == 0 ? 0 : sent * 1'000'000 / bytes_per_second);
+    child.Pump(std::chrono::ceil<std::chrono::milliseconds>(std::max(due - now, Clock::duration::zero())));
+    if (Clock::now() < due) continue;
+    child.Send(chunk);
+    sent += chunk.size();
+  }
+  return sent;
+}
+
+// kB of the process's resident set now (VmRSS).
+uint64_t RssKb(pid_t pid) { return StatusField(ReadFile("/proc/" + std::to_string(pid) + "/status"), "VmRSS:"); }
+
+// At the menu, ESC [ and then parameter bytes as fast as the terminal takes
+// them for 20 s, never a final byte: the program's CPU time against the wall
+// time, its resident set before and after, and, once the stream has
+// stopped and the Esc timeout given the sequence up, the time from the
+// menu's choice 1 to the cost screen.
+void EndlessSequence(benchmark::State& state) {
+  for (auto _ : state) {
+    pty::Session child(ProgramOptions());
+    if (!Reach(child, IdlePlace::Menu)) {
+      state.SkipWithError("the menu did not appear");
+      return;
+    }
+    Settle(child);
+    const pid_t pid = child.pid();
+    const uint64_t rss_before_kb = RssKb(pid);
+    const ProcessCounters before = Sample(pid);
+    child.Send("\x1b[");
+    const auto start = Clock::now();
+    const std::size_t sent = StreamParameters(child, kStreamTime, kStreamBytesPerSecond);
+    const double wall_ms = Milliseconds(Clock::now() - start);
+    const ProcessCounters after = Sample(pid);
+    const uint64_t rss_after_kb = RssKb(pid);
+    const auto flood_start = Clock::now();
+    const std::size_t flood = StreamParameters(child, kFloodTime, 0);
+    const double flood_mb_per_s = static_cast<double>(flood) / 1e6 / (Milliseconds(Clock::now() - flood_start) / 1000);
+    child.PumpFor(300ms);
+    // A key that never came counts as the whole wait for it.
+    const auto pressed = Clock::now();
+    child.Send("1");
+    child.WaitForText(8, kFirstPrompt, kTimeout);
+    const double key_ms = Milliseconds(Clock::now() - pressed);
+    const double cpu_percent = static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e6 / wall_ms * 100;
+    const double growth_kb = static_cast<double>(rss_after_kb) - static_cast<double>(rss_before_kb);
+    const double mb_per_s = static_cast<double>(sent) / 1e6 / (wall_ms / 1000);
+    state.counters["flood_mb_per_s"] = flood_mb_per_s;
+    state.counters["cpu_percent"] = cpu_percent;
+    state.counters["rss_growth_kb"] = growth_kb;
+    bench::DeclareTable("endless", "An endless control sequence",
+                        "The built program at the menu in a pseudo-terminal gets ESC [ and then the parameter bytes "
+                        "\"1;\" for 20 s at 1 MB/s (a build that rescanned what it held on every read took in 0.14 "
+                        "MB/s at full CPU), never a final byte. CPU is the process's run time (schedstat) over "
+                        "the wall time of the stream; RSS is VmRSS before and after it. Then 5 s more as fast as "
+                        "the terminal takes them, for the intake at full speed. Then, 300 ms after the stream "
+                        "stopped, the menu's choice 1 is typed and the time to the cost screen's first prompt is "
+                        "taken.",
+                        {"what", "value"});
+    bench::AddRow("endless", {"bytes taken in", std::to_string(sent)});
+    bench::AddRow("endless", {"intake, MB/s", bench::Fixed(mb_per_s, 2)});
+    bench::AddRow("endless", {"intake as fast as the terminal takes it, MB/s", bench::Fixed(flood_mb_per_s, 2)});
+    bench::AddRow("endless", {"CPU, % of the wall time", bench::Fixed(cpu_percent, 2)});
+    bench::AddRow("endless",
+                  {"RSS before / after, kB", std::to_string(rss_before_kb) + " / " + std::to_string(rss_after_kb)});
+    bench::AddRow("endless", {"choice 1 to the cost screen afterwards, ms", bench::Fixed(key_ms, 3)});
+    std::printf(
+        "endless sequence: %zu bytes in %.0f ms (%.2f MB/s), CPU %.2f %%, RSS %llu -> %llu kB, key %.3f ms, "
+        "full speed %.2f MB/s\n",
+        sent, wall_ms, mb_per_s, cpu_percent, static_cast<unsigned long long>(rss_before_kb),
+        static_cast<unsigned long long>(rss_after_kb), key_ms, flood_mb_per_s);
+    bench::AddFigure(Figure{"CPU during 20 s of an endless ESC [", cpu_percent, 2, "%", "", 0,
+                            Goal{Goal::Kind::Below, kStreamCpuGoalPercent}});
+    bench::AddFigure(Figure{"RSS growth during 20 s of an endless ESC [", growth_kb, 0, "kB", "", 0,
+                            Goal{Goal::Kind::Below, kStreamRssGoalKb}});
+    bench::AddFigure(Figure{"a key after the endless ESC [", key_ms, 3, "ms", "", 0,
+                            Goal{Goal::Kind::Below, kKeyAfterStreamGoalMs}});
+  }
+}
+BENCHMARK(EndlessSequence)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tavo

@@ -26,7 +26,9 @@ namespace tavo {
 namespace {
 
 using binary::ExpectCleanExit;
+using binary::LeftForTheShell;
 using binary::MenuShown;
+using binary::NoticeShown;
 using binary::StartToHomeScreen;
 using binary::StartToMenu;
 using binary::StopAsTheShellSeesIt;
@@ -217,26 +219,6 @@ TEST(KittyTerminal, KeyEventsLeftUnreadAtTheEndAreDropped) {
 
 // ---------------------------------------------------------------------------
 // The release of the key that ended the program
-
-// What the shell would read next: the slave is read as a raw reader reads
-// it, since a canonical one sees nothing of a line without its end; its
-// modes are put back afterwards.
-std::string LeftForTheShell(const Session& s) {
-  termios modes{};
-  ::tcgetattr(s.slave_fd(), &modes);
-  termios raw = modes;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  ::tcsetattr(s.slave_fd(), TCSANOW, &raw);
-  std::string bytes;
-  char buffer[256];
-  for (ssize_t count; (count = ::read(s.slave_fd(), buffer, sizeof buffer)) > 0;) {
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::tcsetattr(s.slave_fd(), TCSANOW, &modes);
-  return bytes;
-}
 
 // A kitty terminal takes in the pop late: the release of the key that ended
 // the program comes after the pop was written, still encoded for the
@@ -550,16 +532,6 @@ std::string Name(const AnswerCase& c) { return c.name; }
 void PrintTo(const AnswerCase& c, std::ostream* out) { *out << Name(c); }
 
 class TerminalAnswer : public testing::TestWithParam<AnswerCase> {};
-
-bool NoticeShown(const Session& s) {
-  for (int row = 1; row <= s.rows(); ++row) {
-    const std::string text = s.RowText(row);
-    if (text.find("Opzione non attiva") != std::string::npos || text.find("Scelta errata") != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
 
 // The answer types nothing: the menu waits with no notice and no beep, and
 // the flags are pushed only where the terminal answered them.

@@ -173,39 +173,74 @@ class LoggedScreen {
 
 bool MenuIn(const std::string& log) { return LoggedScreen(log).Shows(binary::kMenuTitleRow7); }
 
-TEST(RealXterm, MenuComesWithoutANoticeAndEscEndsTheProgram) {
-  const Tools tools = FindTools();
-  ASSERT_EQ(tools.missing, "");
-  TempDir dir("tavo-xterm");
-  ASSERT_FALSE(dir.path().empty());
-  Display display = StartXvfb(tools.xvfb);
-  ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-  const std::string log = dir.path() + "/screen.log";
-  const std::string command = std::string("'") + TAVO_BINARY + "'";
-  // script: quiet, flushed at every write, with the program's exit code.
-  Child xterm({tools.xterm, "-geometry", "80x25+0+0", "-e", tools.script, "-q", "-f", "-e", "-c", command, log},
-              {"DISPLAY=" + display.name, "SHELL=/bin/sh", "TMUX="});
-  ASSERT_TRUE(xterm.started());
+// xterm on a display of its own, running a command under script(1), whose
+// log shows what xterm showed.
+class RealXterm : public testing::Test {
+ protected:
+  // Starts xterm with the shell command and waits for the program's menu.
+  void StartToMenu(const std::string& command) {
+    ASSERT_EQ(tools_.missing, "");
+    ASSERT_FALSE(dir_.path().empty());
+    display_ = StartXvfb(tools_.xvfb);
+    ASSERT_FALSE(display_.name.empty()) << "Xvfb did not start";
+    log_ = dir_.path() + "/screen.log";
+    // script: quiet, flushed at every write, with the program's exit code.
+    xterm_ = std::make_unique<Child>(std::vector<std::string>{tools_.xterm, "-geometry", "80x25+0+0", "-e",
+                                                              tools_.script, "-q", "-f", "-e", "-c", command, log_},
+                                     std::vector<std::string>{"DISPLAY=" + display_.name, "SHELL=/bin/sh", "TMUX="});
+    ASSERT_TRUE(xterm_->started());
+    std::string shown;
+    const auto deadline = Clock::now() + pty::kScreenTimeout;
+    while (Clock::now() < deadline && !MenuIn(shown = FileText(log_))) std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(MenuIn(shown)) << LoggedScreen(shown).Text();
+  }
 
-  std::string shown;
-  const auto deadline = Clock::now() + pty::kScreenTimeout;
-  while (Clock::now() < deadline && !MenuIn(shown = FileText(log))) std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(MenuIn(shown)) << LoggedScreen(shown).Text();
-  // A terminal's answer taken for keys would show its notices by now.
-  std::this_thread::sleep_for(1500ms);
-  shown = FileText(log);
-  const LoggedScreen screen(shown);
-  EXPECT_TRUE(screen.Shows(binary::kMenuTitleRow7)) << screen.Text();
-  EXPECT_FALSE(screen.Shows("Opzione non attiva")) << screen.Text();
-  EXPECT_FALSE(screen.Shows("Scelta errata")) << screen.Text();
-  EXPECT_EQ(shown.find('\a'), std::string::npos) << "a beep with no key";
+  // A terminal's answer taken for keys would show its notices, or the cost
+  // screen, by now.
+  void ExpectQuietMenu() {
+    std::this_thread::sleep_for(1500ms);
+    const std::string shown = FileText(log_);
+    const LoggedScreen screen(shown);
+    EXPECT_TRUE(screen.Shows(binary::kMenuTitleRow7)) << screen.Text();
+    EXPECT_FALSE(screen.Shows("Opzione non attiva")) << screen.Text();
+    EXPECT_FALSE(screen.Shows("Scelta errata")) << screen.Text();
+    EXPECT_FALSE(screen.Shows("Inserisci la potenza")) << screen.Text();
+    EXPECT_EQ(shown.substr(shown.find(binary::kMenuTitleRow7)).find('\a'), std::string::npos) << "a beep with no key";
+  }
 
   // The pointer over xterm gives it the keyboard (the server's focus follows
   // the pointer); Esc typed then ends the program, and with it xterm.
-  Child type({tools.xdotool, "mousemove", "100", "100", "key", "Escape"}, {"DISPLAY=" + display.name});
-  ASSERT_TRUE(type.WaitExit(10s).has_value());
-  ASSERT_TRUE(xterm.WaitExit(10s).has_value()) << "Esc did not end the program\n" << LoggedScreen(FileText(log)).Text();
-  EXPECT_NE(FileText(log).find("COMMAND_EXIT_CODE=\"0\""), std::string::npos) << FileText(log);
+  void ExpectEscEnds() {
+    Child type({tools_.xdotool, "mousemove", "100", "100", "key", "Escape"}, {"DISPLAY=" + display_.name});
+    ASSERT_TRUE(type.WaitExit(10s).has_value());
+    ASSERT_TRUE(xterm_->WaitExit(10s).has_value()) << "Esc did not end the program\n"
+                                                   << LoggedScreen(FileText(log_)).Text();
+    EXPECT_NE(FileText(log_).find("COMMAND_EXIT_CODE=\"0\""), std::string::npos) << FileText(log_);
+  }
+
+  Tools tools_ = FindTools();
+  TempDir dir_{"tavo-xterm"};
+  Display display_;
+  std::string log_;
+  std::unique_ptr<Child> xterm_;
+};
+
+const std::string kProgram = std::string("'") + TAVO_BINARY + "'";
+
+TEST_F(RealXterm, MenuComesWithoutANoticeAndEscEndsTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(kProgram));
+  ASSERT_NO_FATAL_FAILURE(ExpectQuietMenu());
+  ASSERT_NO_FATAL_FAILURE(ExpectEscEnds());
+}
+
+// The shell asked xterm for its background colour, a capability and the
+// graphic rendition just before starting the program: xterm's replies (an
+// OSC and two DCS strings) reach the program, which types none of them.
+TEST_F(RealXterm, RepliesToTheShellsQueriesTypeNothing) {
+  const std::string queries = "printf '\\033]11;?\\033\\\\\\033P+q544e\\033\\\\\\033P$qm\\033\\\\'";
+  ASSERT_NO_FATAL_FAILURE(StartToMenu(queries + "; exec " + kProgram));
+  ASSERT_NO_FATAL_FAILURE(ExpectQuietMenu());
+  ASSERT_NO_FATAL_FAILURE(ExpectEscEnds());
 }
 
 }  // namespace

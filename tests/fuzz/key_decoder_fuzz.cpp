@@ -9,14 +9,18 @@
 //  2. The time-out only settles what was open: DecodeFinal agrees with every
 //     answer DecodeKey gives, and itself always answers, taking 1 to all of
 //     the bytes.
-//  3. Only a sequence still coming waits for long: a prefix longer than
-//     kLongestOpenPrefix is open only while it is ESC [ or ESC O (after an
-//     Alt prefix, perhaps) and parameter and intermediate bytes, which the
-//     lone-Esc time-out then settles; a terminal's answer, however long,
-//     is thus read whole.
+//  3. Only a sequence or a string still coming waits for long: a prefix
+//     longer than kLongestOpenPrefix is open only while it is ESC [ or
+//     ESC O (after an Alt prefix, perhaps) and parameter and intermediate
+//     bytes, or a string (ESC ] P _ ^ X) with no end yet, which the time-out
+//     then settles; a terminal's answer, however long, is thus read whole.
 //  4. So the chunks do not matter: the keys from feeding the chunks one by
 //     one (decoding after each, as the terminal platform does when bytes come
 //     in time) equal the keys from all the bytes at once.
+//  5. The key input, which scans each byte once as it comes, gives the same
+//     words whatever the chunks, and keeps no more than its bound.
+//  6. So does the hand-back's fence scan: the same release, answer and
+//     flags whatever the chunks.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -25,7 +29,11 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "pc/key_buffer.h"
 #include "platform/terminal/keys/key_decoder.h"
+#include "platform/terminal/keys/key_input.h"
+#include "platform/terminal/keys/keyboard_protocol.h"
+#include "platform/terminal/keys/sequence_scan.h"
 
 namespace tavo {
 namespace {
@@ -54,6 +62,14 @@ bool SequenceStillComing(std::string_view prefix) {
   return std::ranges::all_of(prefix.substr(2), [](char c) { return c >= 0x20 && c <= 0x3F; });
 }
 
+// ESC and a string's introducer, then only bytes a string holds, with an
+// ESC (the start of ST) only last.
+bool StringStillComing(std::string_view prefix) {
+  if (prefix.size() < 2 || prefix[0] != '\x1b' || !OpensString(prefix[1])) return false;
+  if (prefix.back() == '\x1b') prefix.remove_suffix(1);
+  return std::ranges::all_of(prefix.substr(2), [](char c) { return InString(c); });
+}
+
 // Properties 1 to 3 at the front of bytes, for every prefix.
 void CheckPrefixes(std::string_view bytes, DecoderOptions options) {
   const Decoded whole = DecodeKey(bytes, options);
@@ -64,7 +80,8 @@ void CheckPrefixes(std::string_view bytes, DecoderOptions options) {
     Check(Answers(final_part), "DecodeFinal answers");
     Check(final_part.consumed >= 1 && final_part.consumed <= length, "DecodeFinal takes 1 to all bytes");
     if (!Answers(part)) {
-      Check(length <= kLongestOpenPrefix || SequenceStillComing(prefix), "an open prefix is a sequence coming");
+      Check(length <= kLongestOpenPrefix || SequenceStillComing(prefix) || StringStillComing(prefix),
+            "an open prefix is a sequence or a string coming");
       continue;
     }
     Check(part.consumed >= 1 && part.consumed <= length, "an answer takes 1 to all bytes");
@@ -82,6 +99,46 @@ void Drain(std::string& bytes, DecoderOptions options, bool final, std::vector<K
     if (decoded.status == DecodeStatus::Key) keys.push_back(decoded.key);
     bytes.erase(0, decoded.consumed);
   }
+}
+
+// The words the key input gives for the bytes fed in chunks of the given
+// lengths (all at once when none), the time-out settling the rest.
+std::vector<Key> KeyInputWords(std::string_view bytes, const std::vector<std::size_t>& chunks, DecoderOptions options) {
+  KeyInput input(options);
+  KeyBuffer buffer;
+  std::vector<Key> words;
+  const auto take = [&] {
+    while (buffer.Peek()) words.push_back(buffer.Take());
+  };
+  for (std::size_t i = 0, next = 0; next < bytes.size(); ++i) {
+    const std::size_t length = chunks.empty() ? bytes.size() : chunks[i % chunks.size()];
+    input.Add(bytes.substr(next, length), 0);
+    next += length;
+    input.Deliver(0, nullptr, buffer);
+    Check(input.undecoded().size() <= kLongestHeldSequence + 16, "the key input keeps within its bound");
+    take();
+  }
+  input.Deliver(1'000'000, nullptr, buffer);
+  take();
+  Check(input.undecoded().empty(), "the time-out settles everything");
+  return words;
+}
+
+// What the fence finds in the bytes fed in chunks of the given lengths
+// (all at once when none), awaiting the release of Esc.
+FenceScan FenceFinds(std::string_view bytes, const std::vector<std::size_t>& chunks) {
+  constexpr uint8_t kEscMakeCode = 0x01;
+  FenceScan scan;
+  for (std::size_t i = 0, next = 0; next < bytes.size(); ++i) {
+    const std::size_t length = chunks.empty() ? bytes.size() : chunks[i % chunks.size()];
+    ScanFenceBytes(scan, bytes.substr(next, length), kEscMakeCode);
+    next += length;
+  }
+  return scan;
+}
+
+bool SameFinds(const FenceScan& a, const FenceScan& b) {
+  return a.released == b.released && a.answered == b.answered && a.flags == b.flags;
 }
 
 }  // namespace
@@ -120,5 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   Drain(pending, options, true, chunked);
   Check(chunked == at_once, "the chunks do not change the keys");
+  Check(KeyInputWords(bytes, chunks, options) == KeyInputWords(bytes, {}, options),
+        "the chunks do not change the key input's words");
+  Check(SameFinds(FenceFinds(bytes, chunks), FenceFinds(bytes, {})), "the chunks do not change what the fence finds");
   return 0;
 }

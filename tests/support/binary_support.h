@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,6 +143,44 @@ inline void ExpectCleanExit(Session& s) {
   const auto status = s.WaitExit();
   ASSERT_TRUE(status.has_value()) << "still running\n" << s.ScreenDump();
   EXPECT_TRUE(status->exited && status->code == 0) << pty::Describe(*status);
+}
+
+// What the shell would read next: the slave is read as a raw reader reads
+// it, since a canonical one sees nothing of a line without its end; its
+// modes are put back afterwards.
+inline std::string LeftForTheShell(const Session& s) {
+  termios modes{};
+  ::tcgetattr(s.slave_fd(), &modes);
+  termios raw = modes;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(s.slave_fd(), TCSANOW, &raw);
+  std::string bytes;
+  char buffer[256];
+  for (ssize_t count; (count = ::read(s.slave_fd(), buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::tcsetattr(s.slave_fd(), TCSANOW, &modes);
+  return bytes;
+}
+
+// Whether the menu shows a notice: a key it took for a wrong choice.
+inline bool NoticeShown(const Session& s) {
+  for (int row = 1; row <= s.rows(); ++row) {
+    const std::string text = s.RowText(row);
+    if (text.find("Opzione non attiva") != std::string::npos || text.find("Scelta errata") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// kB of the process's resident set now (VmRSS); 0 once it is gone.
+inline long RssKb(pid_t pid) {
+  const std::string status = ReadProc(pid, "status");
+  const std::size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
 }
 
 // Types the two numbers of the cost screen and waits for the results.

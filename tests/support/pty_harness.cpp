@@ -303,7 +303,17 @@ bool Session::Start() {
   return true;
 }
 
-void Session::Send(std::string_view bytes) { WriteAll(master_, bytes); }
+// A key typed while an answer is half sent comes after the rest of it.
+void Session::Send(std::string_view bytes) {
+  if (delayed_answers_.empty() || !delayed_answers_.front().continues) {
+    WriteAll(master_, bytes);
+    return;
+  }
+  std::size_t end = 1;
+  while (end < delayed_answers_.size() && delayed_answers_[end].continues) ++end;
+  const auto at = delayed_answers_[end - 1].at;
+  delayed_answers_.insert(delayed_answers_.begin() + static_cast<std::ptrdiff_t>(end), Delayed{at, std::string(bytes)});
+}
 
 void Session::Signal(int signal_number) {
   if (running()) ::kill(program_pid(), signal_number);
@@ -378,23 +388,35 @@ void Session::AnswerKeyboardQueries() {
 }
 
 void Session::Answer(std::string_view bytes) {
-  if (options_.answer_delay == 0ms) {
+  const bool later = start_answered_ && options_.later_answer_delay;
+  if (bytes.starts_with("\x1b[?") && bytes.ends_with('c')) start_answered_ = true;
+  const auto delay = later ? *options_.later_answer_delay : options_.answer_delay;
+  const auto gap = options_.answer_byte_gap;
+  if (delay == 0ms && gap == 0ms && delayed_answers_.empty()) {
     WriteAll(master_, bytes);
     return;
   }
-  delayed_answers_.emplace_back(Clock::now() + options_.answer_delay, std::string(bytes));
+  auto at = Clock::now() + delay;
+  if (!delayed_answers_.empty()) at = std::max(at, delayed_answers_.back().at + gap);
+  if (gap == 0ms) {
+    delayed_answers_.push_back(Delayed{at, std::string(bytes)});
+    return;
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i, at += gap) {
+    delayed_answers_.push_back(Delayed{at, std::string(1, bytes[i]), i > 0});
+  }
 }
 
 std::optional<std::chrono::milliseconds> Session::SendDueAnswers() {
   const auto now = Clock::now();
   std::size_t sent = 0;
-  while (sent < delayed_answers_.size() && delayed_answers_[sent].first <= now) {
-    WriteAll(master_, delayed_answers_[sent].second);
+  while (sent < delayed_answers_.size() && delayed_answers_[sent].at <= now) {
+    WriteAll(master_, delayed_answers_[sent].bytes);
     ++sent;
   }
   delayed_answers_.erase(delayed_answers_.begin(), delayed_answers_.begin() + static_cast<std::ptrdiff_t>(sent));
   if (delayed_answers_.empty()) return std::nullopt;
-  return std::chrono::ceil<std::chrono::milliseconds>(delayed_answers_.front().first - now);
+  return std::chrono::ceil<std::chrono::milliseconds>(delayed_answers_.front().at - now);
 }
 
 // Whether the device attributes question is answered now; notes that it is.

@@ -68,6 +68,13 @@ struct SpawnOptions {
   // it is sent by the first waiting call (Pump, WaitFor, WaitExit) after
   // this long, in the order the questions came.
   std::chrono::milliseconds answer_delay{0};
+  // When set, the answers after the start-up questions' (the first device
+  // attributes) take this long instead, as a link whose delay grew.
+  std::optional<std::chrono::milliseconds> later_answer_delay;
+  // When not 0, every answer comes one byte at a time, this far apart, as
+  // over a link slower than the Esc timeout. A key typed while an answer
+  // is coming arrives after it, as a terminal writes its answer whole.
+  std::chrono::milliseconds answer_byte_gap{0};
   // A terminal that takes in a pop of the keyboard flags late, as kitty does
   // between repaints: pop_delay after reading it, it first sends
   // before_pop (a release still encoded under the flags), then applies it.
@@ -202,7 +209,15 @@ class Session {
   bool attributes_answered_ = false;
   std::size_t keyboard_scanned_ = 0;  // how far AnswerKeyboardQueries has read the transcript
   std::vector<int> keyboard_flags_;
-  std::vector<std::pair<tavo::MonotonicClock::time_point, std::string>> delayed_answers_;
+  // Bytes on their way back, in order; continues marks the bytes of an
+  // answer after its first.
+  struct Delayed {
+    tavo::MonotonicClock::time_point at;
+    std::string bytes;
+    bool continues = false;
+  };
+  std::vector<Delayed> delayed_answers_;
+  bool start_answered_ = false;  // the start-up questions' answers are on their way
   std::string keyboard_log_;
 };
 

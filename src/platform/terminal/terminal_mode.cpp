@@ -82,6 +82,7 @@ struct Question {
   std::atomic<int64_t> deadline_ms{0};
   std::atomic<bool> fenced{false};
   std::atomic<bool> fenced_flags{false};
+  std::atomic<int64_t> round_trip_ms{-1};  // of the start-up answer; -1 while none came
 };
 Question g_question;
 std::atomic<bool> g_repaint{false};
@@ -205,30 +206,46 @@ void LeaveKeyboard(int64_t until_ms) {
   if (g_terminal.fd >= 0) ::tcflush(g_terminal.fd, TCIFLUSH);
 }
 
-// The bytes read during the fence, with the front that was scanned dropped
-// as it goes, so that a long stream of keys never fills it.
+// What the fence has read, scanned as it comes and never stored, so that
+// its answer is found however much comes before it and however long it
+// is; and when bytes last came, for a string or a report still arriving.
 struct FenceBytes {
-  char bytes[512];
-  std::size_t length = 0;
-  bool flags = false;  // the keyboard flags came before any answer
+  uint8_t make_code = 0;  // the key whose release is awaited; 0 for none
+  FenceScan scan;
+  int64_t last_byte_ms = 0;
 
   void Append(std::string_view more) {
-    const std::size_t room = sizeof bytes - length;
-    const std::size_t taken = std::min(room, more.size());
-    if (taken == 0) return;  // an empty view may have no data to copy from
-    std::memcpy(bytes + length, more.data(), taken);
-    length += taken;
-  }
-  FenceScan Scan(uint8_t make_code) {
-    const FenceScan scan = ScanFenceBytes(std::string_view(bytes, length), make_code);
-    flags = flags || scan.flags;
-    // A sequence that fills the store alone is noise: it goes too.
-    const std::size_t done = scan.done == 0 && length == sizeof bytes ? length : scan.done;
-    std::memmove(bytes, bytes + done, length - done);
-    length -= done;
-    return scan;
+    ScanFenceBytes(scan, more, make_code);
+    last_byte_ms = MonotonicMs();
   }
 };
+
+// The fence's times: the end of the wait for the release, and the end of
+// the bound that the link's round trip sets.
+struct FenceClock {
+  int64_t start_ms = 0;
+  int64_t release_end_ms = 0;
+  int64_t bound_end_ms = 0;
+
+  // An answer is coming while a sequence or string is open, and after the
+  // start-up flags, which the device attributes follow.
+  int64_t DeadlineMs(const FenceBytes& read) const {
+    const bool answer_coming = UnitOpen(read.scan.scan) || read.scan.flags;
+    return FenceEndMs(start_ms, bound_end_ms, answer_coming, read.last_byte_ms);
+  }
+};
+
+// A terminal that has answered gets the time its round trip needs; one
+// that has not answered the start-up question yet, no more than the
+// question's own deadline.
+FenceClock StartFenceClock(bool asked) {
+  const int64_t start_ms = MonotonicMs();
+  const int64_t round_trip_ms = g_question.round_trip_ms.load();
+  const std::optional<int64_t> round_trip = round_trip_ms >= 0 ? std::optional(round_trip_ms) : std::nullopt;
+  int64_t bound_end_ms = start_ms + FenceBoundMs(round_trip);
+  if (asked && !round_trip) bound_end_ms = std::min(bound_end_ms, g_question.deadline_ms.load());
+  return FenceClock{start_ms, start_ms + kReleaseWaitMs, bound_end_ms};
+}
 
 void NoteEnding(int signal_number);
 
@@ -241,26 +258,25 @@ void NoteFencedAnswer(bool answered, bool flags) {
   g_question.fenced = true;
 }
 
-// What happened since the last look: a byte scan, the clocks, an ending.
-std::optional<FenceEvent> FenceEventNow(FencePhase phase, FenceBytes& read, uint8_t make_code, int64_t release_end_ms,
-                                        int64_t deadline_ms) {
-  const FenceScan scan = read.Scan(make_code);
+// What happened since the last look: the bytes scanned, the clocks, an ending.
+std::optional<FenceEvent> FenceEventNow(FencePhase phase, const FenceBytes& read, const FenceClock& clock) {
   if (g_ending.load() != 0) return FenceEvent::HungUp;  // an ending does not wait for the terminal
-  if (phase == FencePhase::Answer && scan.answered) return FenceEvent::Answered;
-  if (phase == FencePhase::Release && scan.released) return FenceEvent::Released;
+  if (phase == FencePhase::Answer && read.scan.answered) return FenceEvent::Answered;
+  if (phase == FencePhase::Release && read.scan.released) return FenceEvent::Released;
   const int64_t now_ms = MonotonicMs();
-  if (now_ms >= deadline_ms) return FenceEvent::DeadlineUp;
-  if (phase == FencePhase::Release && now_ms >= release_end_ms) return FenceEvent::ReleaseTimeUp;
+  if (now_ms >= clock.DeadlineMs(read)) return FenceEvent::DeadlineUp;
+  if (phase == FencePhase::Release && now_ms >= clock.release_end_ms) return FenceEvent::ReleaseTimeUp;
   return std::nullopt;
 }
 
 // Waits for the terminal's bytes (or a signal) until the phase's time is up.
-void ReadFenceBytes(FencePhase phase, FenceBytes& read, int64_t release_end_ms, int64_t deadline_ms) {
-  const int64_t end_ms = phase == FencePhase::Release ? std::min(release_end_ms, deadline_ms) : deadline_ms;
+void ReadFenceBytes(FencePhase phase, FenceBytes& read, const FenceClock& clock) {
+  const int64_t deadline_ms = clock.DeadlineMs(read);
+  const int64_t end_ms = phase == FencePhase::Release ? std::min(clock.release_end_ms, deadline_ms) : deadline_ms;
   pollfd fds[2] = {{g_terminal.fd, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
   const int timeout_ms = static_cast<int>(std::max<int64_t>(end_ms - MonotonicMs(), 0));
   if (::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_ms) <= 0) return;
-  char bytes[256];
+  char bytes[4096];
   // A signal woke the wait: its note stays for the main loop.
   while (fds[1].revents != 0 && ::read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
   }
@@ -468,34 +484,34 @@ void FenceKeyboardMode(uint8_t held_make_code, std::string_view pending) {
   const bool pushed = g_keyboard.active;
   const bool asked = g_question.out;
   if ((!pushed && !asked) || g_terminal.fd < 0 || g_terminal.screen_fd < 0) return;
-  const int64_t start_ms = MonotonicMs();
-  const int64_t release_end_ms = start_ms + kReleaseWaitMs;
-  int64_t deadline_ms = start_ms + kFenceDeadlineMs;
-  if (asked) deadline_ms = std::min(deadline_ms, g_question.deadline_ms.load());
+  const FenceClock clock = StartFenceClock(asked);
   FenceBytes read;
+  read.make_code = held_make_code;
   read.Append(pending);
   FencePhase phase = pushed && held_make_code != 0 ? FencePhase::Release : FencePhase::Answer;
   if (phase == FencePhase::Answer && pushed && !PopWithQuestion()) phase = FencePhase::Done;
   bool answered = false;
   while (phase != FencePhase::Done) {
-    const std::optional<FenceEvent> event = FenceEventNow(phase, read, held_make_code, release_end_ms, deadline_ms);
+    const std::optional<FenceEvent> event = FenceEventNow(phase, read, clock);
     if (!event) {
-      ReadFenceBytes(phase, read, release_end_ms, deadline_ms);
+      ReadFenceBytes(phase, read, clock);
       continue;
     }
     answered = *event == FenceEvent::Answered;
     FencePhase next = NextFencePhase(phase, *event);
     if (phase == FencePhase::Release && next == FencePhase::Answer) {
-      read.length = 0;  // keys typed under the flags, for the program that is going
+      read.scan.answered = false;  // no question of ours was out: only the one asked now counts
       if (!PopWithQuestion()) next = FencePhase::Done;
     }
     phase = next;
   }
-  if (asked) NoteFencedAnswer(answered, read.flags);
+  if (asked) NoteFencedAnswer(answered, read.scan.flags);
   // Popped without the answer: what waits is dropped, as a plain hand-back
   // drops it. Still pushed (a hang-up, the deadline): the hand-back pops.
   if (!answered && !g_keyboard.active) ::tcflush(g_terminal.fd, TCIFLUSH);
 }
+
+void NoteRoundTrip(int64_t round_trip_ms) { g_question.round_trip_ms = std::max<int64_t>(round_trip_ms, 0); }
 
 void NoteQuestionOut(bool out) {
   if (out) g_question.deadline_ms = MonotonicMs() + kKittyProbeTimeoutMs;

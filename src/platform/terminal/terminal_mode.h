@@ -31,8 +31,9 @@ void EnterKeyboardMode(std::string_view enter, std::string_view leave);
 // then writes the pop with a question behind it and reads and drops every
 // byte up to the answer; pending is what the program read but did not
 // decode yet. With no mode in force but the start-up question out, reads
-// and drops up to its answer instead. Bounded by the fence deadline, ended
-// early by an ending, a no-op when there is nothing to wait for.
+// and drops up to its answer instead. Bounded as the link needs (at least
+// a second, a few round trips, at most kFenceCapMs), ended early by an
+// ending, a no-op when there is nothing to wait for.
 // Async-signal-safe.
 void FenceKeyboardMode(uint8_t held_make_code, std::string_view pending);
 // Notes that the start-up question about the keyboard is out (true), or
@@ -41,6 +42,10 @@ void FenceKeyboardMode(uint8_t held_make_code, std::string_view pending);
 // most until kKittyProbeTimeoutMs after it was asked, so that the answer
 // never reaches the shell.
 void NoteQuestionOut(bool out);
+// Notes how long the terminal took to answer the start-up question: a
+// fence then waits as long as such a link needs (FenceBoundMs); a terminal
+// that never answered gets the short bound.
+void NoteRoundTrip(int64_t round_trip_ms);
 // The start-up question's answer as a fence read it, taken once: answered
 // when the device attributes came; flags when the keyboard flags came first.
 struct FencedAnswer {

@@ -128,7 +128,10 @@ int TerminalPlatform::WaitTimeoutMs() {
     consider(NextBlinkChangeMs(now_ms, ticks_.anchor_tick()) - now_ms);
   }
   if (const auto deadline_ms = key_input_.DeadlineMs()) consider(*deadline_ms - now_ms);
-  if (ProbeAwaited(key_input_.probe_state())) consider(probe_deadline_ms_ - now_ms);
+  // An answer arriving is waited for by its own deadline, past the question's.
+  if (ProbeAwaited(key_input_.probe_state()) && !key_input_.AnswerMayBeArriving()) {
+    consider(key_input_.answer_deadline_ms() - now_ms);
+  }
   if (const auto repaint_ms = repaint_pacing_.DueInMs(now_ms)) consider(*repaint_ms);
   if (const int attend_ms = printer_ ? printer_->AttendInMs() : -1; attend_ms >= 0) consider(attend_ms);
   return static_cast<int>(timeout_ms);
@@ -150,7 +153,7 @@ bool TerminalPlatform::WaitForInput(int timeout_ms) {
 }
 
 void TerminalPlatform::ReadAvailableInput() {
-  char bytes[256];
+  char bytes[4096];
   const ssize_t count = ::read(kInput, bytes, sizeof bytes);
   if (count > 0) {
     key_input_.Add(std::string_view(bytes, static_cast<std::size_t>(count)), NowMs());
@@ -161,7 +164,20 @@ void TerminalPlatform::ReadAvailableInput() {
   }
 }
 
-void TerminalPlatform::DeliverInput() { key_input_.Deliver(NowMs(), hooks_, keys_); }
+void TerminalPlatform::DeliverInput() {
+  key_input_.Deliver(NowMs(), hooks_, keys_);
+  NoteRoundTrip();
+}
+
+// The time the start-up question took to be answered, once: the fences of
+// the hand-back wait as long as the link needs.
+void TerminalPlatform::NoteRoundTrip() {
+  if (round_trip_noted_ || !asked_ms_) return;
+  const std::optional<int64_t> answered_ms = key_input_.first_answer_ms();
+  if (!answered_ms) return;
+  round_trip_noted_ = true;
+  terminal::NoteRoundTrip(*answered_ms - *asked_ms_);
+}
 
 // Asks the terminal whether it speaks the kitty keyboard protocol. The
 // first frame does not wait: the answers come in among the keys, which are
@@ -169,7 +185,8 @@ void TerminalPlatform::DeliverInput() { key_input_.Deliver(NowMs(), hooks_, keys
 void TerminalPlatform::AskKittyKeyboard() {
   terminal::NoteQuestionOut(true);
   key_input_.set_probe_state(ProbeState::Asked);
-  probe_deadline_ms_ = NowMs() + kKittyProbeTimeoutMs;
+  asked_ms_ = NowMs();
+  key_input_.set_answer_deadline(*asked_ms_ + kKittyProbeTimeoutMs);
   WriteAll(screen_fd_, kKittyKeyboardProbe);
 }
 
@@ -188,7 +205,10 @@ void TerminalPlatform::AttendProbe() {
   const terminal::FencedAnswer fenced = terminal::TakeFencedAnswer();
   if (fenced.flags) state = NextProbeState(state, ProbeEvent::Flags);
   if (fenced.answered) state = NextProbeState(state, ProbeEvent::Attributes);
-  if (ProbeAwaited(state) && NowMs() >= probe_deadline_ms_) state = NextProbeState(state, ProbeEvent::DeadlineUp);
+  // An answer still arriving over a slow link is waited for.
+  if (ProbeAwaited(state) && NowMs() >= key_input_.answer_deadline_ms() && !key_input_.AnswerMayBeArriving()) {
+    state = NextProbeState(state, ProbeEvent::DeadlineUp);
+  }
   key_input_.set_probe_state(state);
   if (ProbeAwaited(state)) return;
   probe_settled_ = true;
@@ -317,6 +337,7 @@ void TerminalPlatform::ExitProcess(int code) {
   }
   // The key that ended the program may still be down, its release on the way.
   key_input_.Deliver(NowMs(), nullptr, keys_);
+  NoteRoundTrip();
   // An answer decoded just now leaves nothing to wait for.
   if (!ProbeAwaited(key_input_.probe_state())) terminal::NoteQuestionOut(false);
   terminal::FenceKeyboardMode(key_input_.held_make_code(), key_input_.undecoded());

@@ -66,6 +66,7 @@ class TerminalPlatform final : public Platform {
   bool WaitForInput(int timeout_ms);
   void ReadAvailableInput();
   void DeliverInput();
+  void NoteRoundTrip();
   void AskKittyKeyboard();
   void AttendProbe();
   void DeliverTicks();
@@ -100,7 +101,8 @@ class TerminalPlatform final : public Platform {
   std::unique_ptr<LptDevice> printer_;
   bool printing_whole_ = true;  // the program waited since the last byte it printed
   int64_t epoch_ms_ = 0;
-  int64_t probe_deadline_ms_ = 0;       // when an unanswered start-up question is given up
+  std::optional<int64_t> asked_ms_;     // when the start-up question went out
+  bool round_trip_noted_ = false;       // its answer's round trip is known to the fences
   bool probe_settled_ = false;          // the start-up question is decided (or was never asked)
   bool escape_timeout_ending_ = false;  // pushed: the Esc timeout goes once the legacy bytes are read
 };

@@ -8,6 +8,7 @@
 
 #include "pc/cp437.h"
 #include "pc/pc_keys.h"
+#include "platform/terminal/keys/sequence_scan.h"
 
 namespace tavo {
 namespace {
@@ -247,13 +248,6 @@ Match Report(std::size_t bytes) {
 Match PressedOrDrop(std::optional<PcKeyPress> press, std::size_t bytes) {
   return press ? Pressed(*press, bytes) : Drop(bytes);
 }
-
-constexpr bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
-constexpr bool IsPrivateMarker(char c) { return c >= 0x3C && c <= 0x3F; }
-constexpr bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
-// rxvt ends a key's sequence with '$' for Shift, where ECMA-48 has an
-// intermediate byte; a report (with a marker) keeps '$' as an intermediate.
-constexpr bool EndsSequence(char c, char marker = 0) { return (c >= 0x40 && c <= 0x7E) || (c == '$' && marker == 0); }
 
 // xterm sends 1 + modifier bits; 0 and 1 both mean none. Meta, Super and the
 // lock bits have no PC counterpart and are left out.
@@ -516,6 +510,28 @@ Match DecodeAfterAlt(std::string_view rest, const Context& context) {
   return DecodeCharacter(rest, context);
 }
 
+// A string (OSC, DCS, APC, PM, SOS) is read to its end, however long, and
+// is no key; one cut off by a byte that cannot be in it is dropped up to
+// that byte, or up to the ESC that was no ST, which starts what follows.
+Match DecodeString(std::string_view bytes, const Context& context) {
+  ScanState state{.phase = ScanPhase::String};
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    const ScanStep step = StepScan(state, bytes[i]);
+    if (step.action == ScanAction::EndString) return Report(i + 1);
+    if (step.action == ScanAction::CutString) return Drop(step.state.phase == ScanPhase::Escape ? i - 1 : i);
+    state = step.state;
+  }
+  return context.final ? Drop(bytes.size()) : Wait();
+}
+
+// No key sends Esc in front of a string or a terminal's report: an Esc
+// there was the Esc key on its own, and the string or report follows it.
+bool StringOrReportAfter(std::string_view bytes) {
+  if (bytes.size() < 3 || bytes[1] != kEsc) return false;
+  if (OpensString(bytes[2])) return true;
+  return OpensSequence(bytes[2]) && bytes.size() > 3 && IsPrivateMarker(bytes[3]);
+}
+
 // alt_allowed is false for the Esc after an Alt prefix, which may start a
 // sequence (ESC ESC [ A is rxvt's Alt+Up) but not a second prefix.
 Match DecodeEscape(std::string_view bytes, const Context& context, bool alt_allowed) {
@@ -523,6 +539,8 @@ Match DecodeEscape(std::string_view bytes, const Context& context, bool alt_allo
   if (bytes[1] == '[') return DecodeCsi(bytes, context, alt_allowed);
   if (bytes[1] == 'O') return DecodeSs3(bytes, context, alt_allowed);
   if (!alt_allowed) return Pressed({PcKey::Escape, kNoModifiers}, 1);
+  if (OpensString(bytes[1])) return DecodeString(bytes, context);
+  if (StringOrReportAfter(bytes)) return Pressed({PcKey::Escape, kNoModifiers}, 1);
   return WithAltPrefix(DecodeAfterAlt(bytes.substr(1), context));
 }
 

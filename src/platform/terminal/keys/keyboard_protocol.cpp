@@ -64,22 +64,73 @@ FencePhase NextFencePhase(FencePhase phase, FenceEvent event) {
   return FencePhase::Done;
 }
 
-FenceScan ScanFenceBytes(std::string_view bytes, uint8_t make_code) {
-  FenceScan scan;
-  while (scan.done < bytes.size()) {
-    const std::string_view rest = bytes.substr(scan.done);
-    const Decoded decoded = DecodeKey(rest, DecoderOptions{});
-    if (decoded.status == DecodeStatus::NeedMore) break;
-    const std::size_t length = std::max<std::size_t>(decoded.consumed, 1);
-    const bool report = !decoded.key_event;
-    if (report && !scan.answered && IsReport(rest.substr(0, length), 'u')) scan.flags = true;
-    if (report && IsReport(rest.substr(0, length), 'c')) scan.answered = true;
-    if (decoded.key_event && decoded.action == KeyAction::Release && make_code != 0 && decoded.make_code == make_code) {
-      scan.released = true;
-    }
-    scan.done += length;
+int FenceBoundMs(std::optional<int64_t> round_trip_ms) {
+  if (!round_trip_ms) return kFenceDeadlineMs;
+  const int64_t wanted_ms = kFenceRoundTrips * std::max<int64_t>(*round_trip_ms, 0);
+  return static_cast<int>(std::clamp<int64_t>(wanted_ms, kFenceDeadlineMs, kFenceCapMs));
+}
+
+int64_t FenceEndMs(int64_t start_ms, int64_t bound_end_ms, bool answer_coming, int64_t last_byte_ms) {
+  if (!answer_coming) return bound_end_ms;
+  return std::min(std::max(bound_end_ms, last_byte_ms + kQuietStringMs), start_ms + kFenceCapMs);
+}
+
+namespace {
+
+void Hold(FenceScan& scan, char byte) {
+  if (scan.held_length < sizeof scan.held) scan.held[scan.held_length] = byte;
+  if (scan.held_length <= sizeof scan.held) ++scan.held_length;
+}
+
+// A whole sequence: an answer by its marker and final byte, however long;
+// a key's, the release awaited or not.
+void JudgeSequence(FenceScan& scan, char marker, char final, uint8_t make_code) {
+  if (marker == '?') {
+    if (final == 'c') scan.answered = true;
+    if (final == 'u' && !scan.answered) scan.flags = true;
+    return;
   }
-  return scan;
+  if (marker != 0 || scan.held_length > sizeof scan.held || make_code == 0) return;
+  const Decoded decoded = DecodeKey(std::string_view(scan.held, scan.held_length), DecoderOptions{});
+  if (decoded.key_event && decoded.action == KeyAction::Release && decoded.make_code == make_code) {
+    scan.released = true;
+  }
+}
+
+void TakeFenceByte(FenceScan& scan, char byte, uint8_t make_code) {
+  const ScanState before = scan.scan;
+  const ScanStep step = StepScan(before, byte);
+  scan.scan = step.state;
+  switch (step.action) {
+    case ScanAction::Keep:
+      if (!UnitOpen(before)) scan.held_length = 0;
+      Hold(scan, byte);
+      return;
+    case ScanAction::Split:  // the Esc key before the report is no part of it
+      std::copy(scan.held + 1, scan.held + std::min(scan.held_length, sizeof scan.held), scan.held);
+      --scan.held_length;
+      Hold(scan, byte);
+      return;
+    case ScanAction::KeepEnd:
+      if (before.phase != ScanPhase::Sequence) return;
+      Hold(scan, byte);
+      JudgeSequence(scan, before.marker, byte, make_code);
+      return;
+    case ScanAction::Skip:
+    case ScanAction::EndString: return;
+    case ScanAction::Reread:
+    case ScanAction::CutString:
+      scan.held_length = 0;
+      if (step.state.phase == ScanPhase::Escape) Hold(scan, kEscapeByte);
+      TakeFenceByte(scan, byte, make_code);
+      return;
+  }
+}
+
+}  // namespace
+
+void ScanFenceBytes(FenceScan& scan, std::string_view bytes, uint8_t make_code) {
+  for (const char byte : bytes) TakeFenceByte(scan, byte, make_code);
 }
 
 }  // namespace tavo

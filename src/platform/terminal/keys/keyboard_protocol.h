@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal/keys/sequence_scan.h"
+
 namespace tavo {
 
 // How long the answers to the start-up question are awaited, while the
 // program runs on: a terminal silent that long is taken for one without the
 // protocol, and an ending waits for them no longer than this from the
-// question.
+// question, unless they are arriving.
 inline constexpr int kKittyProbeTimeoutMs = 1000;
 
 // The question: the protocol's flags, then the primary device attributes,
@@ -68,26 +70,43 @@ std::optional<ProbeEvent> ProbeEventOf(std::string_view sequence);
 // most kReleaseWaitMs. Answer: the pop and the question have gone out, and
 // everything up to the answer is the program's, to be dropped; a terminal
 // answers in order, so this holds over any connection. The whole hand-back
-// ends by kFenceDeadlineMs, answer or not.
+// ends by its bound (FenceBoundMs), answer or not.
 inline constexpr int kReleaseWaitMs = 500;
-inline constexpr int kFenceDeadlineMs = 1000;
 enum class FencePhase { Release, Answer, Done };
 enum class FenceEvent { Released, Answered, ReleaseTimeUp, DeadlineUp, HungUp };
 // The phase after event; the pop and the question go out on the way from
 // Release to Answer.
 FencePhase NextFencePhase(FencePhase phase, FenceEvent event);
 
-// What the bytes read from the terminal during the hand-back hold: done is
-// how many front bytes are whole key events or reports (the rest may be the
-// start of one); released when the key with make_code came up; answered
-// when the device attributes came; flags when the keyboard flags came
-// before them (the start-up question's answer, when a fence reads it).
+// How long the hand-back waits for its answer: as long as the link needs.
+// A terminal that has never answered gets kFenceDeadlineMs; one whose
+// start-up answer came round_trip_ms after the question, kFenceRoundTrips
+// times that, at least kFenceDeadlineMs and at most kFenceCapMs.
+inline constexpr int kFenceDeadlineMs = 1000;
+inline constexpr int kFenceRoundTrips = 4;
+inline constexpr int kFenceCapMs = 5000;
+int FenceBoundMs(std::optional<int64_t> round_trip_ms);
+// When the hand-back stops waiting: at bound_end_ms, but while an answer is
+// arriving (answer_coming) not before kQuietStringMs after its last byte,
+// and never later than kFenceCapMs after start_ms.
+int64_t FenceEndMs(int64_t start_ms, int64_t bound_end_ms, bool answer_coming, int64_t last_byte_ms);
+
+// What the bytes read during the hand-back held so far, each byte looked at
+// once as it comes, however long the units: released when the key with
+// make_code came up; answered when the device attributes came; flags when
+// the keyboard flags came before them (the start-up question's answer,
+// when a fence reads it). scan and held are the unit still coming: held
+// keeps a sequence short enough to be a key's (held_length counts on past
+// it); strings and longer sequences are skipped. Fixed storage: a signal
+// handler keeps one.
 struct FenceScan {
-  std::size_t done = 0;
+  ScanState scan;
+  char held[32]{};
+  std::size_t held_length = 0;
   bool released = false;
   bool answered = false;
   bool flags = false;
 };
-FenceScan ScanFenceBytes(std::string_view bytes, uint8_t make_code);
+void ScanFenceBytes(FenceScan& scan, std::string_view bytes, uint8_t make_code);
 
 }  // namespace tavo

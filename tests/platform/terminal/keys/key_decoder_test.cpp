@@ -517,6 +517,33 @@ TEST(TerminalKeyDecoder, LongSequencesAreTakenWhole) {
       true);
 }
 
+// Strings (OSC, DCS, APC, PM, SOS) are read whole to ST or BEL, however
+// long, and are no keys; one cut off by a byte that cannot be in it is
+// dropped up to that byte. No key sends Esc before a string or a report:
+// such an Esc is the Esc key alone.
+TEST(TerminalKeyDecoder, StringsAreReadWholeAndAreNoKeys) {
+  const std::string colour = "\x1b]11;rgb:1111/2222/3333\x1b\\";
+  const std::string capability = "\x1bP1+r544e=787465726d2d323536636f6c6f72\x1b\\";
+  const std::string long_title = "\x1b]2;" + std::string(100'000, 't') + "\x07";
+  for (const std::string& whole : {colour, capability, long_title, std::string("\x1b_Gi=31;OK\x1b\\")}) {
+    const Decoded decoded = DecodeKey(whole + "1", kXterm);
+    EXPECT_EQ(Describe(decoded), Describe(NoMatchOf(whole.size()))) << Printable(whole.substr(0, 40));
+    EXPECT_FALSE(decoded.key_event);
+  }
+  ExpectResults(
+      {
+          {"\x1b]11;rgb:1111", NeedMore()},   // still coming
+          {"\x1bP1$r0m\x1b", NeedMore()},     // ST's first byte
+          {"\x1b]0;ab\x03", NoMatchOf(6)},    // cut off by Ctrl+C, which is a key again
+          {"\x1b]0;ab\x1b[A", NoMatchOf(6)},  // cut off by the ESC of Up
+          {"\x1b\x1b]0;a\x07", KeyAfter(EscapeKey(), 1)},
+          {"\x1b\x1b[?62;c", KeyAfter(EscapeKey(), 1)},
+          {"\x1b\x1b[A", KeyAfter({0x00, 0x98}, 4)},  // rxvt's Alt+Up still
+      },
+      false);
+  ExpectResults({{"\x1b]11;rgb:1111", NoMatchOf(13)}, {"\x1b]", NoMatchOf(2)}, {"\x1bP1$r0m\x1b", NoMatchOf(8)}}, true);
+}
+
 TEST(TerminalKeyDecoder, OnlyTheFrontKeyIsConsumed) {
   ExpectResults(
       {

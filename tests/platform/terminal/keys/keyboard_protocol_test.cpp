@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <array>
 #include <ostream>
 #include <string>
@@ -285,11 +287,17 @@ INSTANTIATE_TEST_SUITE_P(
                     FenceCase{Done, HungUp, Done}),
     CaseName<FenceCase>);
 
+// What the fence finds in the bytes it reads: the release, the answer and
+// the flags before it, the same whether the bytes come whole, in pieces or
+// one at a time, and however long what comes before the answer or the
+// answer itself.
 struct ScanCase {
   const char* name;
   std::string bytes;
   uint8_t make_code;
-  FenceScan scan;
+  bool released;
+  bool answered;
+  bool flags = false;
 };
 std::string Name(const ScanCase& c) { return c.name; }
 void PrintTo(const ScanCase& c, std::ostream* out) { *out << Name(c); }
@@ -298,27 +306,92 @@ class KittyFenceScan : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(KittyFenceScan, FindsTheReleaseAndTheAnswer) {
   const ScanCase& c = GetParam();
-  const FenceScan scan = ScanFenceBytes(c.bytes, c.make_code);
-  EXPECT_EQ(scan.done, c.scan.done);
-  EXPECT_EQ(scan.released, c.scan.released);
-  EXPECT_EQ(scan.answered, c.scan.answered);
-  EXPECT_EQ(scan.flags, c.scan.flags);
+  for (const std::size_t piece : {c.bytes.size() + 1, std::size_t{7}, std::size_t{1}}) {
+    FenceScan scan;
+    for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
+      ScanFenceBytes(scan, std::string_view(c.bytes).substr(at, piece), c.make_code);
+    }
+    EXPECT_EQ(scan.released, c.released) << "in pieces of " << piece;
+    EXPECT_EQ(scan.answered, c.answered) << "in pieces of " << piece;
+    EXPECT_EQ(scan.flags, c.flags) << "in pieces of " << piece;
+  }
 }
+
+const std::string kLongAnswer = "\x1b[?62;" + std::string(10'000, '1') + "c";
+const std::string kManyReleases = [] {
+  std::string bytes;
+  while (bytes.size() < 10'000) bytes += "\x1b[97;1:3u";
+  return bytes;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, KittyFenceScan,
-    testing::Values(ScanCase{"Nothing", "", 0x01, {0, false, false}},
-                    ScanCase{"EscUp", "\x1b[27;1:3u", 0x01, {9, true, false}},
-                    ScanCase{"OtherKeyUp", "\x1b[97;1:3u", 0x01, {9, false, false}},
-                    ScanCase{"EscDownAgain", "\x1b[27u", 0x01, {5, false, false}},
-                    ScanCase{"NoKeyHeld", "\x1b[27;1:3u", 0, {9, false, false}},
-                    ScanCase{"ReleaseThenAnswer", "\x1b[52;1:3u\x1b[?62;c", 0x05, {16, true, true}},
-                    ScanCase{"XtermAnswer", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", 0, {35, false, true}},
-                    ScanCase{"AnswerStillComing", "\x1b[52;1:3u\x1b[?64;1;2", 0x05, {9, true, false}},
-                    ScanCase{"FlagsAreNoAnswer", "\x1b[?31u", 0, {6, false, false, true}},
-                    ScanCase{"FlagsThenAnswer", "a\x1b[?0u\x1b[?62;c", 0, {13, false, true, true}},
-                    ScanCase{"FlagsAfterTheAnswer", "\x1b[?62;c\x1b[?0u", 0, {12, false, true, false}}),
+    testing::Values(ScanCase{"Nothing", "", 0x01, false, false}, ScanCase{"EscUp", "\x1b[27;1:3u", 0x01, true, false},
+                    ScanCase{"OtherKeyUp", "\x1b[97;1:3u", 0x01, false, false},
+                    ScanCase{"EscDownAgain", "\x1b[27u", 0x01, false, false},
+                    ScanCase{"NoKeyHeld", "\x1b[27;1:3u", 0, false, false},
+                    ScanCase{"ReleaseThenAnswer", "\x1b[52;1:3u\x1b[?62;c", 0x05, true, true},
+                    ScanCase{"XtermAnswer", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", 0, false, true},
+                    ScanCase{"AnswerStillComing", "\x1b[52;1:3u\x1b[?64;1;2", 0x05, true, false},
+                    ScanCase{"FlagsAreNoAnswer", "\x1b[?31u", 0, false, false, true},
+                    ScanCase{"FlagsThenAnswer", "a\x1b[?0u\x1b[?62;c", 0, false, true, true},
+                    ScanCase{"FlagsAfterTheAnswer", "\x1b[?62;c\x1b[?0u", 0, false, true, false},
+                    ScanCase{"TenKilobyteAnswer", kLongAnswer, 0, false, true},
+                    ScanCase{"TenKilobytesOfKeysBeforeTheAnswer", kManyReleases + "\x1b[?62;c", 0, false, true},
+                    ScanCase{"TenKilobytesThenTheRelease", kManyReleases + "\x1b[27;1:3u", 0x01, true, false},
+                    ScanCase{"AnswerTextInsideAString", "\x1b]0;[?62;c\x1b\\", 0, false, false},
+                    ScanCase{"ColourReplyThenAnswer", "\x1b]11;rgb:1111/2222/3333\x07\x1b[?62;c", 0, false, true},
+                    ScanCase{"EscKeyThenAnswer", "\x1b\x1b[?62;c", 0, false, true},
+                    ScanCase{"ReleaseAfterABrokenSequence", "\x1b[1\x01\x1b[27;1:3u", 0x01, true, false}),
     CaseName<ScanCase>);
+
+// How long the hand-back waits: a terminal that never answered, a second;
+// one that did, four of its round trips within a second and the cap.
+struct BoundCase {
+  const char* name;
+  std::optional<int64_t> round_trip_ms;
+  int bound_ms;
+};
+std::string Name(const BoundCase& c) { return c.name; }
+void PrintTo(const BoundCase& c, std::ostream* out) { *out << Name(c); }
+
+class FenceBound : public testing::TestWithParam<BoundCase> {};
+
+TEST_P(FenceBound, FollowsTheRoundTrip) { EXPECT_EQ(FenceBoundMs(GetParam().round_trip_ms), GetParam().bound_ms); }
+
+INSTANTIATE_TEST_SUITE_P(Links, FenceBound,
+                         testing::Values(BoundCase{"NeverAnswered", std::nullopt, 1000}, BoundCase{"Local", 2, 1000},
+                                         BoundCase{"QuarterSecond", 250, 1000},
+                                         BoundCase{"ThreeHundredMilliseconds", 300, 1200},
+                                         BoundCase{"NineHundredMilliseconds", 900, 3600},
+                                         BoundCase{"JustUnderTheCap", 1249, 4996}, BoundCase{"PastTheCap", 1300, 5000},
+                                         BoundCase{"Minutes", 120'000, 5000}, BoundCase{"ClockStepBack", -5, 1000}),
+                         CaseName<BoundCase>);
+
+// The wait's end, from a start at 0 with the bound ending at 1000: an
+// answer arriving keeps it going a second past its last byte, to the cap.
+struct EndCase {
+  const char* name;
+  bool answer_coming;
+  int64_t last_byte_ms;
+  int64_t end_ms;
+};
+std::string Name(const EndCase& c) { return c.name; }
+void PrintTo(const EndCase& c, std::ostream* out) { *out << Name(c); }
+
+class FenceEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(FenceEnd, Is) {
+  EXPECT_EQ(FenceEndMs(0, 1000, GetParam().answer_coming, GetParam().last_byte_ms), GetParam().end_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, FenceEnd,
+                         testing::Values(EndCase{"NothingComing", false, 900, 1000},
+                                         EndCase{"AnswerBegunEarly", true, -500, 1000},
+                                         EndCase{"AnswerStillArriving", true, 900, 900 + kQuietStringMs},
+                                         EndCase{"AnswerArrivingAtTheCap", true, 4500, kFenceCapMs},
+                                         EndCase{"KeysLateButNoAnswer", false, 4500, 1000}),
+                         CaseName<EndCase>);
 
 TEST(KittyKeyboardPush, AsksForTheFourFlags) { EXPECT_EQ(KittyKeyboardPush(), "\x1b[>31u"); }
 
