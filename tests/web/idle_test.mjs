@@ -2,8 +2,9 @@
 // frame callback at the menu, in the line input or at the printer dialog
 // (whose title blinks by CSS alone), counted twice: by the page's own hook
 // and by a wrapper this test puts around the page's timers before any of
-// its scripts run. While ticks are counted (the printing wait) the timers
-// give about 18.2 a second, and none once the wait is over.
+// its scripts run. While ticks are counted (the printing wait) the program
+// sleeps to the tick it needs: the notice's, once a second (the page blinks
+// it by itself), never one a tick; and nothing once the wait is over.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -66,7 +67,7 @@ test('nothing wakes at the menu or in the line input over 10 s', async (t) => {
   }
 });
 
-test('18.2 callbacks a second while ticks are counted, and none after', async (t) => {
+test('the printing wait wakes for its notice, not every tick, and nothing after', async (t) => {
   const tavo = await openTavo(shared, { initScripts: [kWitness] });
   try {
     await tavo.waitForGolden('menu');
@@ -83,11 +84,11 @@ test('18.2 callbacks a second while ticks are counted, and none after', async (t
     const ticks = seconds * kTicksPerSecond;
     const { hook, witness } = delta(start, end);
     await t.test(`the printing wait: ${hook} callbacks in ${seconds.toFixed(1)} s`, () => {
-      // Never more than one a tick (and the notice's frame a second); a
-      // loaded machine's late timers give fewer, each catching up.
-      assert.ok(hook <= ticks * 1.1 + seconds + 2, `${hook} callbacks for ${ticks.toFixed(0)} ticks`);
-      assert.ok(hook >= ticks / 4, `${hook} callbacks for ${ticks.toFixed(0)} ticks`);
-      assert.ok(witness >= hook && witness <= ticks * 1.1 + seconds + 2, `the witness saw ${witness}`);
+      // The notice's sleep and at most its frame a second: far fewer than
+      // the ticks counted meanwhile, and at least the notices themselves.
+      assert.ok(hook <= 2 * seconds + 2, `${hook} callbacks for ${ticks.toFixed(0)} ticks`);
+      assert.ok(hook >= seconds / 2, `${hook} callbacks in ${seconds.toFixed(1)} s`);
+      assert.ok(witness >= hook && witness <= 2 * seconds + 2, `the witness saw ${witness}`);
     });
     await tavo.waitForGolden('menu_after_printing', 30000);
     await t.test('the menu after the wait', async () => assert.deepEqual(await idleFor(tavo, 5), kNone));
