@@ -113,7 +113,7 @@ class Recorder : public sim::SimPlatform {
   }
   void Keep() {
     Screen screen;
-    const auto video = Video();
+    const auto video = Video().bytes();
     std::copy(video.begin(), video.begin() + kPageBytes, screen.page.begin());
     screen.cursor_row = cursor_row();
     screen.cursor_column = cursor_column();

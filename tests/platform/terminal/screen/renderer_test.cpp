@@ -27,16 +27,17 @@ constexpr std::string_view kNotice = "Finestra troppo piccola: servono almeno 80
 // ---------------------------------------------------------------------------
 // Video memory
 
+// Video memory that notes the cells each change touched, as the platform's
+// does, for the frame after it.
 class Video {
  public:
-  Video() { bytes_.fill(0); }
   void Set(int row, int column, uint8_t code, uint8_t attribute) {
-    bytes_[Offset(row, column)] = code;
-    bytes_[Offset(row, column) + 1] = attribute;
+    memory_.Store(Offset(row, column), code);
+    memory_.Store(Offset(row, column) + 1, attribute);
   }
-  void SetAttribute(int row, int column, uint8_t attribute) { bytes_[Offset(row, column) + 1] = attribute; }
-  uint8_t Code(int row, int column) const { return bytes_[Offset(row, column)]; }
-  uint8_t Attribute(int row, int column) const { return bytes_[Offset(row, column) + 1]; }
+  void SetAttribute(int row, int column, uint8_t attribute) { memory_.Store(Offset(row, column) + 1, attribute); }
+  uint8_t Code(int row, int column) const { return memory_[Offset(row, column)]; }
+  uint8_t Attribute(int row, int column) const { return memory_[Offset(row, column) + 1]; }
   void Fill(uint8_t code, uint8_t attribute) {
     for (int i = 0; i < kScreenRows * kScreenColumns; ++i) Set(i / kScreenColumns, i % kScreenColumns, code, attribute);
   }
@@ -47,11 +48,13 @@ class Video {
       Set(i / kScreenColumns, i % kScreenColumns, static_cast<uint8_t>(i), static_cast<uint8_t>(i * 29 + i / 256));
     }
   }
-  std::span<const uint8_t> Page0() const { return bytes_; }
+  std::span<const uint8_t> Page0() const { return memory_.bytes().first<kVideoPageBytes>(); }
+  const ChangedCells& changes() const { return memory_.changes(); }
+  void ForgetChanges() { memory_.ForgetChanges(); }
 
  private:
   static std::size_t Offset(int row, int column) { return static_cast<std::size_t>(row * kScreenColumns + column) * 2; }
-  std::array<uint8_t, kVideoPageBytes> bytes_;
+  VideoMemory memory_;
 };
 
 bool Blinks(uint8_t attribute) { return (attribute & 0x80) != 0; }
@@ -166,16 +169,20 @@ bool ColorIs(const VTermColor& color, int pc_color, bool truecolor) {
          color.rgb.blue == want.blue;
 }
 
-// What is wrong with one cell, or "".
+constexpr uint8_t kFullBlock = 0xDB;
+
+// What is wrong with one cell, or "". A full block may also show as a blank
+// on the block's colour, which looks the same.
 std::string CellMismatch(const VTermScreenCell& cell, uint8_t code, uint8_t attribute, bool truecolor,
                          bool blink_visible) {
   const bool shown = !Blinks(attribute) || blink_visible;
-  const char32_t glyph = shown ? cp437::ToUnicode(code) : U' ';
-  const int foreground = attribute & 15;
-  const int background = (attribute >> 4) & 7;
-  std::string problem;
   // An erased cell holds no character and shows a blank.
   const char32_t shown_glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+  const bool block_as_blank = shown && code == kFullBlock && shown_glyph == U' ';
+  const char32_t glyph = !shown || block_as_blank ? U' ' : cp437::ToUnicode(code);
+  const int foreground = attribute & 15;
+  const int background = block_as_blank ? foreground : (attribute >> 4) & 7;
+  std::string problem;
   if (shown_glyph != glyph || cell.chars[1] != 0) {
     problem += " glyph U+" + std::to_string(cell.chars[0]) + " not U+" + std::to_string(glyph);
   }
@@ -248,9 +255,12 @@ class Rig {
       : renderer(truecolor), term(rows, columns), rows_(rows), columns_(columns) {
     renderer.Resize(rows, columns);
   }
-  FrameInput Input() const { return FrameInput{video.Page0(), cursor_row, cursor_column, cursor_shape, blink_visible}; }
+  FrameInput Input() const {
+    return FrameInput{video.Page0(), cursor_row, cursor_column, cursor_shape, blink_visible, &video.changes()};
+  }
   std::string Draw() {
     const std::string bytes = renderer.Frame(Input());
+    video.ForgetChanges();
     term.Feed(bytes);
     return bytes;
   }
@@ -294,8 +304,7 @@ TEST(RendererColorTest, EveryColourOnBothLayersInBothModes) {
       term.Feed(sgr + "mX");
       const VTermScreenCell cell = term.Cell(0, 0);
       EXPECT_TRUE(ColorIs(cell.fg, pc, truecolor)) << DescribeColor(cell.fg);
-      // A background takes only the dark half of the palette.
-      EXPECT_TRUE(ColorIs(cell.bg, pc & 7, truecolor)) << DescribeColor(cell.bg);
+      EXPECT_TRUE(ColorIs(cell.bg, pc, truecolor)) << DescribeColor(cell.bg);
     }
   }
 }
