@@ -34,8 +34,9 @@ TEST_BUILD_DEBS := pkg-config libgtest-dev libvterm-dev
 DEB_DEBS := build-essential dpkg-dev debhelper
 # Running the tests: a CUPS scheduler and its commands, groff and lexgrog
 # for the manual page, make deb and lintian for the package, a real xterm
-# on a virtual X display.
-TEST_DEBS := cups cups-client groff-base man-db $(DEB_DEBS) lintian xterm xvfb xdotool
+# on a virtual X display, and the terminfo entries the table of terminal
+# types is checked against.
+TEST_DEBS := cups cups-client groff-base man-db $(DEB_DEBS) lintian xterm xvfb xdotool ncurses-term
 # The checking builds: clang++ 14, its sanitizer runtimes and libFuzzer.
 CHECK_DEBS := clang libclang-rt-14-dev
 # make format, format-check and lint.

@@ -251,8 +251,8 @@ int BlinkingCells(const Video& video, int rows) {
 
 class Rig {
  public:
-  Rig(bool truecolor, int rows, int columns)
-      : renderer(truecolor), term(rows, columns), rows_(rows), columns_(columns) {
+  Rig(bool truecolor, int rows, int columns, TerminalTraits traits = {})
+      : renderer(truecolor, traits), term(rows, columns), rows_(rows), columns_(columns) {
     renderer.Resize(rows, columns);
   }
   FrameInput Input() const {
@@ -1035,6 +1035,10 @@ const std::vector<BlankRun>& BlankRuns() {
          for (int c = 0; c < kScreenColumns; ++c) r.video.Set(12, c, ' ', c < 40 ? 0x31 : 0x3E);
        }},
       {"every row", [](Rig& r) { r.video.Fill(' ', 0x17); }},
+      {"full blocks and blanks in their colour",
+       [](Rig& r) {
+         for (int c = 0; c < kScreenColumns; ++c) r.video.Set(14, c, c % 3 == 0 ? ' ' : 0xDB, c % 3 == 0 ? 0x44 : 0x14);
+       }},
   };
   return runs;
 }
@@ -1081,6 +1085,108 @@ TEST(RendererEraseTest, ShortRunsAreWrittenOut) {
   const std::string bytes = rig.Draw();
   EXPECT_NE(bytes.find("   q"), std::string::npos) << bytes;
   EXPECT_EQ(rig.Mismatches(false), "");
+}
+
+// ---------------------------------------------------------------------------
+// Full blocks, sent as blanks on their colour where the terminal shows it
+
+constexpr TerminalTraits kNoBrightBackgrounds{.erase_keeps_colour = true, .bright_backgrounds = false};
+constexpr TerminalTraits kLinuxConsole{.erase_keeps_colour = true,
+                                       .bright_backgrounds = false,
+                                       .bright_rgb_backgrounds = false};
+
+struct BlockCase {
+  const char* name;
+  bool truecolor;
+  TerminalTraits traits;
+  uint8_t attribute;
+  bool as_blank;
+};
+std::string Name(const BlockCase& c) { return c.name; }
+void PrintTo(const BlockCase& c, std::ostream* out) { *out << Name(c); }
+
+constexpr BlockCase kBlockCases[] = {
+    {"DarkInAnsi", false, kNoBrightBackgrounds, 0x74, true},
+    {"DarkOnItsOwnBackground", false, kNoBrightBackgrounds, 0x11, true},
+    {"BrightWithBrightBackgrounds", false, {}, 0x1E, true},
+    {"BrightWithoutBrightBackgrounds", false, kNoBrightBackgrounds, 0x1E, false},
+    {"BrightInTruecolor", true, kNoBrightBackgrounds, 0x0C, true},
+    {"DarkOnTheLinuxConsole", false, kLinuxConsole, 0x02, true},
+    {"BrightOnTheLinuxConsole", false, kLinuxConsole, 0x0A, false},
+    {"BrightInTruecolorOnTheLinuxConsole", true, kLinuxConsole, 0x0A, false},
+    {"BlinkingDark", false, {}, 0x84, false},
+    {"BlinkingBright", true, {}, 0x8F, false},
+};
+
+class RendererBlockTest : public ::testing::TestWithParam<BlockCase> {};
+INSTANTIATE_TEST_SUITE_P(Blocks, RendererBlockTest, ::testing::ValuesIn(kBlockCases), CaseName<BlockCase>);
+
+// The block looks the same either way: the cell checks take a blank on the
+// block's colour for the block. Copied text then holds no U+2588.
+TEST_P(RendererBlockTest, GoesAsABlankWhereTheTerminalShowsTheColour) {
+  const BlockCase& c = GetParam();
+  Rig rig(c.truecolor, 25, 80, c.traits);
+  rig.video.Fill(' ', 0x07);
+  rig.video.Set(3, 10, 0xDB, c.attribute);
+  const std::string bytes = rig.Draw();
+  EXPECT_EQ(rig.Mismatches(c.truecolor), "");
+  EXPECT_EQ(rig.term.Glyph(3, 10) == U'\u2588', !c.as_blank);
+  EXPECT_EQ(bytes.find("\u2588") == std::string::npos, c.as_blank) << bytes;
+  if (c.as_blank) {
+    const int block_colour = c.attribute & 15;
+    EXPECT_TRUE(ColorIs(rig.term.Cell(3, 10).bg, block_colour, c.truecolor));
+    EXPECT_TRUE(ColorIs(rig.term.Cell(3, 10).fg, block_colour, c.truecolor)) << "a cursor there shows the block";
+  }
+}
+
+// A screen of blocks in the colours the header and the result fields use:
+// one erase a run, and no glyph at all.
+TEST(RendererBlockRunTest, RunsOfBlocksAreErasedAsBlanksAre) {
+  Rig rig(false, 25, 80);
+  rig.video.Fill(0xDB, 0x13);
+  for (int c = 20; c < 60; ++c) rig.video.Set(12, c, 0xDB, 0x1C);
+  const std::string bytes = rig.Draw();
+  EXPECT_EQ(rig.Mismatches(false), "");
+  EXPECT_EQ(bytes.find("\u2588"), std::string::npos);
+  EXPECT_LT(bytes.size(), 400u) << "each row erased, not written";
+}
+
+// ---------------------------------------------------------------------------
+// A terminal whose erasing does not keep the colour
+
+bool Erases(std::string_view bytes) {
+  const auto log = Parse(bytes);
+  return Count(log, 'X') + Count(log, 'K') > 0;
+}
+
+// Every cell is written: the frames, the repaint's clear left out, drawn
+// over a screen of rubbish in a colour of its own, leave none of it. So no
+// cell shows what a terminal without bce erases to.
+TEST(RendererNoEraseTest, EveryCellIsWrittenOverWhatWasThere) {
+  constexpr TerminalTraits kNoBce{.erase_keeps_colour = false};
+  for (const bool truecolor : {false, true}) {
+    SCOPED_TRACE(truecolor ? "truecolor" : "ansi");
+    Rig rig(truecolor, 25, 80, kNoBce);
+    rig.term.Feed("\x1b[35;45m");
+    for (int i = 0; i < kScreenRows * kScreenColumns; ++i) rig.term.Feed("#");
+    rig.video.Fill(' ', 0x17);
+    for (int c = 0; c < 50; ++c) rig.video.Set(4, c, 0xDB, 0x1E);
+    std::string frame = rig.renderer.Frame(rig.Input());
+    rig.video.ForgetChanges();
+    const std::string clear = "\x1b[2J";
+    ASSERT_NE(frame.find(clear), std::string::npos);
+    frame.erase(frame.find(clear), clear.size());
+    rig.term.Feed(frame);
+    EXPECT_FALSE(Erases(frame));
+    EXPECT_EQ(rig.Mismatches(truecolor), "");
+    for (const BlankRun& run : BlankRuns()) {
+      SCOPED_TRACE(run.name);
+      run.paint(rig);
+      const std::string bytes = rig.Draw();
+      EXPECT_FALSE(Erases(bytes));
+      EXPECT_EQ(rig.Mismatches(truecolor), "");
+    }
+  }
 }
 
 }  // namespace
