@@ -42,8 +42,9 @@ CHECK_DEBS := clang libclang-rt-14-dev
 # make format, format-check and lint.
 STYLE_DEBS := clang-format clang-tidy
 # The benchmarks: Google Benchmark, the ncurses program they compare frames
-# with, strace to count write calls.
-BENCH_DEBS := libbenchmark-dev libncurses-dev strace
+# with, strace to count write calls, valgrind to count instructions, and
+# dpkg-buildflags for the build made as the package makes it.
+BENCH_DEBS := libbenchmark-dev libncurses-dev strace valgrind dpkg-dev
 # The screenshots: zlib for the PNG files, and the VGA console font.
 SHOT_DEBS := zlib1g-dev console-setup-linux
 SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
@@ -103,11 +104,20 @@ check: | deps-test-build
 test-as-user: | deps-test
 	tools/test-as-user CMAKE_FLAGS="$(CMAKE_FLAGS)"
 
+# The program built as debian/rules builds it, with Debian's flags (all the
+# hardening: every symbol bound at start) and the shared C++ runtime.
+PACKAGED_BUILD ?= $(BUILD)/packaged
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=+all" dpkg-buildflags --get
+
 bench: | deps-bench
 	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD)
+	test -f $(PACKAGED_BUILD)/build.ninja || \
+	  CXXFLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" LDFLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)" \
+	  cmake -S . -B $(PACKAGED_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DTAVO_TESTS=OFF -DTAVO_STATIC_CXX_RUNTIME=OFF
+	cmake --build $(PACKAGED_BUILD) --target tavo
 	mkdir -p $(DOCS)
-	./$(BUILD)/tavo_bench --doc $(DOCS)/PERFORMANCE.md
+	./$(BUILD)/tavo_bench --packaged $(PACKAGED_BUILD)/tavo --doc $(DOCS)/PERFORMANCE.md
 
 # dpkg-buildpackage writes into the parent directory: the package and its
 # records are moved into BUILD. -tc cleans the tree afterwards.
