@@ -328,7 +328,8 @@ Renderer::Look Renderer::LookOf(SentCell cell) const {
   const auto background = static_cast<uint8_t>((cell.attribute >> 4) & 0x07);
   if (!cell.shown) return Look{U' ', foreground, background};
   const bool bright_shown = truecolor_ ? traits_.bright_rgb_backgrounds : traits_.bright_backgrounds;
-  if (cell.code == kFullBlock && (cell.attribute & kBlinkBit) == 0 && (foreground < 8 || bright_shown)) {
+  if (traits_.blank_blocks && cell.code == kFullBlock && (cell.attribute & kBlinkBit) == 0 &&
+      (foreground < 8 || bright_shown)) {
     return Look{U' ', foreground, foreground};
   }
   return Look{cp437::ToUnicode(cell.code), foreground, background};

@@ -35,6 +35,9 @@ struct TerminalTraits {
   bool bright_backgrounds = true;
   // A 24-bit background shows the bright colours as they are.
   bool bright_rgb_backgrounds = true;
+  // A full block may go as a blank on its colour; off, every block is sent
+  // as its glyph (what tests compare the blanks with).
+  bool blank_blocks = true;
 };
 
 // What a lone LF does on the terminal: move down in the same column (no
