@@ -35,10 +35,10 @@ DEB_DEBS := build-essential dpkg-dev debhelper
 # Running the tests: a CUPS scheduler and its commands, groff and lexgrog
 # for the manual page, make deb and lintian for the package, a real xterm
 # on a virtual X display, kitty and GNU screen there with ImageMagick to
-# take and compare their pictures, and the terminfo entries the table of
-# terminal types is checked against.
+# take and compare their pictures, tmux for the text of its panes, and the
+# terminfo entries the table of terminal types is checked against.
 TEST_DEBS := cups cups-client groff-base man-db $(DEB_DEBS) lintian xterm xvfb xdotool ncurses-term \
-             kitty screen imagemagick
+             kitty screen tmux imagemagick
 # The checking builds: clang++ 14, its sanitizer runtimes and libFuzzer.
 CHECK_DEBS := clang libclang-rt-14-dev
 # make format, format-check and lint.

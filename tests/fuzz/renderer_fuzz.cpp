@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool truecolor = provider.ConsumeBool();
   // What the terminal's type lets the frames rely on; libvterm itself
   // erases in the current colour and shows bright backgrounds.
-  const TerminalTraits traits{provider.ConsumeBool(), provider.ConsumeBool(), provider.ConsumeBool()};
+  const TerminalTraits traits{provider.ConsumeBool(), provider.ConsumeBool(), provider.ConsumeBool(),
+                              provider.ConsumeBool()};
   // Whether the frames are told the cells changed, as the platform's are.
   const bool told_changes = provider.ConsumeBool();
   VideoMemory video;
