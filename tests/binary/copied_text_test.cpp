@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "pc/monotonic_clock.h"
+#include "support/command_output.h"
 #include "support/system_tool.h"
 #include "support/temp_dir.h"
 
@@ -19,15 +20,8 @@ namespace {
 using Clock = tavo::MonotonicClock;
 using namespace std::chrono_literals;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-    char bytes[4096];
-    for (std::size_t count; (count = std::fread(bytes, 1, sizeof bytes, pipe)) > 0;) out.append(bytes, count);
-    ::pclose(pipe);
-  }
-  return out;
-}
+// What a command writes, its errors included.
+std::string Output(const std::string& command) { return test::RunCommand(command, true).output; }
 
 // A tmux server of the test's own, on a socket in a directory of its own.
 class Tmux {

@@ -20,6 +20,7 @@
 #include "platform/sim/sim_platform.h"
 #include "platform/terminal/screen/renderer.h"
 #include "platform/terminal/screen/terminal_type.h"
+#include "support/command_output.h"
 #include "support/file_text.h"
 #include "support/system_tool.h"
 #include "support/temp_dir.h"
@@ -50,16 +51,8 @@ Tools FindTools() {
   return tools;
 }
 
-// What a command writes to standard output (and its standard error).
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-    char bytes[4096];
-    for (std::size_t count; (count = std::fread(bytes, 1, sizeof bytes, pipe)) > 0;) out.append(bytes, count);
-    ::pclose(pipe);
-  }
-  return out;
-}
+// What a command writes, its errors included.
+std::string Output(const std::string& command) { return test::RunCommand(command, true).output; }
 
 // The pixels in which two pictures differ, as compare counts them.
 std::string DifferingPixels(const Tools& tools, const std::string& a, const std::string& b) {

@@ -3,12 +3,12 @@
 #include "platform/terminal/screen/terminal_type.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 
 #include <ostream>
 #include <string>
 
 #include "support/case_name.h"
+#include "support/command_output.h"
 #include "support/system_tool.h"
 
 namespace tavo::terminal {
@@ -16,13 +16,9 @@ namespace {
 
 // What a command writes to standard output; nullopt when it fails.
 std::optional<std::string> Output(const std::string& command) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  char bytes[4096];
-  for (std::size_t count; (count = std::fread(bytes, 1, sizeof bytes, pipe)) > 0;) out.append(bytes, count);
-  if (::pclose(pipe) != 0) return std::nullopt;
-  return out;
+  test::CommandResult result = test::RunCommand(command);
+  if (!result.succeeded) return std::nullopt;
+  return result.output;
 }
 
 TEST(TerminalTypeTableTest, EachRowSaysWhatItsTerminfoEntrySays) {
@@ -32,11 +28,11 @@ TEST(TerminalTypeTableTest, EachRowSaysWhatItsTerminfoEntrySays) {
   for (const TypeRow& row : KnownTypes()) {
     SCOPED_TRACE(std::string(row.name));
     const std::string name(row.name);
-    const auto entry = Output(infocmp.path + " -1 " + name + " 2>/dev/null");
+    const auto entry = Output(infocmp.path + " -1 " + name);
     ASSERT_TRUE(entry.has_value()) << "no terminfo entry (ncurses-term)";
     EXPECT_EQ(entry->find("\tbce,") != std::string::npos, row.bce);
     // Colour 9 as a background: SGR 101 where setab uses 100-107.
-    const auto bright = Output(tput.path + " -T " + name + " setab 9 2>/dev/null");
+    const auto bright = Output(tput.path + " -T " + name + " setab 9");
     EXPECT_EQ(bright.value_or("") == "\x1b[101m", row.bright_background);
   }
 }
