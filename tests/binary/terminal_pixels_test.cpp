@@ -64,6 +64,8 @@ std::string DifferingPixels(const Tools& tools, const std::string& a, const std:
 // drawn everything; false when it never settled.
 bool SettledShot(const Tools& tools, const std::string& display, const std::string& path, long tolerance = 0) {
   const std::string shoot = "DISPLAY=" + display + " " + tools.import + " -window root ";
+  // The paths go to the shell as they are: no blanks in them.
+  if (path.find(' ') != std::string::npos) return false;
   const std::string last = path + ".last.png";
   const auto deadline = Clock::now() + 20s;
   Output(shoot + last);
@@ -226,8 +228,8 @@ TEST(RealGnuScreen, NoCellShowsTheTerminalsOwnBackground) {
   ASSERT_TRUE(xterm.started());
   // The menu, the cost screen, the result, the information screen.
   const std::vector<std::pair<const char*, std::vector<std::string>>> steps = {
-      {"menu", {}},          {"cost screen", {"1"}}, {"result", {"2", "0", "0", "0", "Return", "3", "Return"}},
-      {"menu again", {"2"}}, {"information", {"3"}},
+      {"menu", {}},          {"cost_screen", {"1"}}, {"result", {"2", "0", "0", "0", "Return", "3", "Return"}},
+      {"menu_again", {"2"}}, {"information", {"3"}},
   };
   std::this_thread::sleep_for(3s);  // past the home screen's pause
   for (const auto& [name, keys] : steps) {
