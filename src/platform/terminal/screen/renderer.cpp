@@ -277,11 +277,11 @@ void Renderer::DrawCells(const FrameInput& in, bool all, std::string& out) {
   blink_visible_ = in.blink_visible;
   blinking_ = false;
   for (int row = 0; row < DrawnRows(); ++row) {
-    const bool whole = all || in.changes == nullptr || (phase_turned && blinking_in_row_[row] > 0);
-    const ChangedColumns columns =
-        whole ? ChangedColumns{0, kScreenColumns} : (*in.changes)[static_cast<std::size_t>(row)];
+    const auto at = static_cast<std::size_t>(row);
+    const bool whole = all || in.changes == nullptr || (phase_turned && blinking_in_row_[at] > 0);
+    const ChangedColumns columns = whole ? ChangedColumns{0, kScreenColumns} : (*in.changes)[at];
     if (!columns.empty()) DrawRow(in, row, columns.first, columns.end, all, out);
-    blinking_ = blinking_ || blinking_in_row_[static_cast<std::size_t>(row)] > 0;
+    blinking_ = blinking_ || blinking_in_row_[at] > 0;
   }
 }
 
