@@ -217,9 +217,10 @@ TEST(RealGnuScreen, NoCellShowsTheTerminalsOwnBackground) {
   TempDir dir("tavo-screen");
   const test::Display display = test::StartXvfb(tools.xvfb);
   ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-  // screen's own defaults, but for the start-up message that waits for a key.
+  // screen's own defaults, but for the start-up message that waits for a
+  // key, and for detaching when xterm goes: it ends with its window then.
   const std::string rc = dir.path() + "/screenrc";
-  std::ofstream(rc) << "startup_message off\n";
+  std::ofstream(rc) << "startup_message off\nautodetach off\n";
   ASSERT_EQ(::mkdir((dir.path() + "/sockets").c_str(), 0700), 0);
   Child xterm({tools.xterm, "-geometry", "80x25+0+0", "-b", "0", "-bg", kDefaultBackground, "-fg", "white", "-e",
                tools.screen, "-c", rc, TAVO_BINARY},
