@@ -167,8 +167,9 @@ bool Picture(const Tools& tools, const test::Display& display, const Terminal& t
   const std::string frame_path = dir + "/" + name + ".frame";
   std::ofstream(frame_path, std::ios::binary) << frame;
   const std::string marker = frame_path + ".shown";
+  // The frames are UTF-8, whatever locale the test runs in.
   Child shown(terminal.argv(tools, "cat " + frame_path + "; : > " + marker + "; exec sleep 60"),
-              {"DISPLAY=" + display.name, "TERM=xterm-256color"});
+              {"DISPLAY=" + display.name, "TERM=xterm-256color", "LC_ALL=C.UTF-8"});
   const auto deadline = Clock::now() + 20s;
   while (shown.started() && ::access(marker.c_str(), F_OK) != 0 && Clock::now() < deadline) {
     std::this_thread::sleep_for(50ms);
@@ -225,7 +226,8 @@ TEST(RealGnuScreen, NoCellShowsTheTerminalsOwnBackground) {
   Child xterm({tools.xterm, "-geometry", "80x25+0+0", "-b", "0", "-bg", kDefaultBackground, "-fg", "white", "-e",
                tools.screen, "-c", rc, TAVO_BINARY},
               // No screen session around it (putenv of a bare name unsets it).
-              {"DISPLAY=" + display.name, "SHELL=/bin/sh", "TMUX", "STY", "SCREENDIR=" + dir.path() + "/sockets"});
+              {"DISPLAY=" + display.name, "SHELL=/bin/sh", "TMUX", "STY", "SCREENDIR=" + dir.path() + "/sockets",
+               "LC_ALL=C.UTF-8"});
   ASSERT_TRUE(xterm.started());
   // The menu, the cost screen, the result, the information screen.
   const std::vector<std::pair<const char*, std::vector<std::string>>> steps = {
