@@ -48,8 +48,11 @@ TEST_BUILD_DEBS := pkg-config libgtest-dev libvterm-dev
 DEB_DEBS := build-essential dpkg-dev debhelper
 # Running the tests: a CUPS scheduler and its commands, groff and lexgrog
 # for the manual page, make deb and lintian for the package, a real xterm
-# on a virtual X display.
-TEST_DEBS := cups cups-client groff-base man-db $(DEB_DEBS) lintian xterm xvfb xdotool
+# on a virtual X display, kitty and GNU screen there with ImageMagick to
+# take and compare their pictures, tmux for the text of its panes, and the
+# terminfo entries the table of terminal types is checked against.
+TEST_DEBS := cups cups-client groff-base man-db $(DEB_DEBS) lintian xterm xvfb xdotool ncurses-term \
+             kitty screen tmux imagemagick
 # make dist: git archive. The tests also make the tarball, run the
 # package's own tests (python3) and check its desktop entry.
 DIST_DEBS := git
@@ -64,8 +67,9 @@ CHECK_DEBS := clang libclang-rt-14-dev
 # make format, format-check and lint.
 STYLE_DEBS := clang-format clang-tidy
 # The benchmarks: Google Benchmark, the ncurses program they compare frames
-# with, strace to count write calls.
-BENCH_DEBS := libbenchmark-dev libncurses-dev strace
+# with, strace to count write calls, valgrind to count instructions, and
+# dpkg-buildflags for the build made as the package makes it.
+BENCH_DEBS := libbenchmark-dev libncurses-dev strace valgrind dpkg-dev
 # The screenshots: zlib for the PNG files, and the VGA console font.
 SHOT_DEBS := zlib1g-dev console-setup-linux
 SHOT_FONT ?= /usr/share/consolefonts/Uni2-VGA16.psf.gz
@@ -155,12 +159,20 @@ test-as-user: | deps-test
 WEB_PACKAGES = cd $(BUILD)/web-tests && npm ci --no-audit --no-fund --ignore-scripts --prefer-offline
 WEB_NODE = TAVO_WEB_MODULES=$(CURDIR)/$(BUILD)/web-tests/node_modules TAVO_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site node
 
-# The browser's figures follow the native ones.
+# The program built as debian/rules builds it, with Debian's flags (all the
+# hardening: every symbol bound at start) and the shared C++ runtime.
+PACKAGED_BUILD ?= $(BUILD)/packaged
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=+all" dpkg-buildflags --get
+
 bench: | deps-bench
 	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD)
+	test -f $(PACKAGED_BUILD)/build.ninja || \
+	  CXXFLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" LDFLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)" \
+	  cmake -S . -B $(PACKAGED_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DTAVO_TESTS=OFF -DTAVO_STATIC_CXX_RUNTIME=OFF
+	cmake --build $(PACKAGED_BUILD) --target tavo
 	mkdir -p $(DOCS)
-	./$(BUILD)/tavo_bench --doc $(DOCS)/PERFORMANCE.md
+	./$(BUILD)/tavo_bench --packaged $(PACKAGED_BUILD)/tavo --doc $(DOCS)/PERFORMANCE.md
 	$(MAKE) web
 	$(WEB_PACKAGES)
 	$(WEB_NODE) bench/web/web_bench.mjs --doc $(DOCS)/PERFORMANCE.md

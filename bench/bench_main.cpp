@@ -1,6 +1,7 @@
 // Runs the benchmarks and prints every figure beside its floor; with
 // --doc PATH, also writes their tables there; with --program PATH, runs that
-// build of the program instead of this one.
+// build of the program instead of this one; with --packaged PATH, measures
+// that build, made as the Debian package makes it, beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string_view(argv[i]) == "--doc") doc = argv[i + 1];
     if (std::string_view(argv[i]) == "--program") tavo::bench::ProgramPath() = argv[i + 1];
+    if (std::string_view(argv[i]) == "--packaged") tavo::bench::PackagedPath() = argv[i + 1];
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -23,6 +23,13 @@ inline std::string& ProgramPath() {
   return path;
 }
 
+// The program built as the Debian package builds it (the shared C++
+// runtime, every symbol bound at start), as --packaged names it; "" for none.
+inline std::string& PackagedPath() {
+  static std::string path;
+  return path;
+}
+
 // Where strace is installed, or "".
 inline std::string StracePath() {
   for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {

@@ -9,7 +9,8 @@
 //                     printing, against the program's --version.
 //   KeyToFrame        key to frame at the line input, against a raw-mode
 //                     cat echoing in the same kind of pseudo-terminal.
-//   StartUp           start to the home screen's last byte, against sh
+//   StartUp           start to the home screen's last byte (also of the packaged
+//                     build when --packaged names it), against sh
 //                     writing a marker and the program's --version.
 //   FirstFrameWrites  the home screen's frame under strace: the write()
 //                     calls that carry it. Aim: one.
@@ -61,15 +62,14 @@ constexpr std::string_view kCreditBoxLast = "Borvento - LUSERA";  // the home sc
 constexpr std::string_view kFirstPrompt = "Inserisci la potenza";
 constexpr auto kIdleTime = 10s;
 constexpr auto kTimeout = 20s;
-constexpr int kStarts = 20;    // starts of each kind, interleaved
-constexpr int kKeyRounds = 3;  // rounds of key presses, the floor's and the program's interleaved
-constexpr int kKeysPerRound = 40;
+constexpr int kStarts = 500;      // starts of each kind, interleaved
+constexpr int kKeyPresses = 520;  // key presses of each side, interleaved
 
-// The goals, as ratios to the floor measured beside each figure.
-constexpr double kStartUpGoalRatio = 1.3;      // of sh writing a marker
-constexpr double kKeyToFrameGoalRatio = 1.25;  // of a raw-mode cat's echo
-constexpr double kWakeupGoalRatio = 1.05;      // of the wake-ups the visible changes need
-constexpr int kHomePauseRuns = 5;              // starts, for the median of the pause's wake-ups
+// The goals, as ratios to the floor measured beside each figure. Start-up
+// and key-to-frame times are shown beside their floors too, but judged by
+// their instructions (instructions_bench.cpp).
+constexpr double kWakeupGoalRatio = 1.05;  // of the wake-ups the visible changes need
+constexpr int kHomePauseRuns = 5;          // starts, for the median of the pause's wake-ups
 constexpr double kPeakRssGoalKb = 3.5 * 1024;
 
 // A session of the program being measured.
@@ -443,12 +443,14 @@ void DeclareLatencyTable() {
   bench::DeclareTable("latency", "Start-up and key to frame",
                       "Start-up: from starting a program in a pseudo-terminal to the last byte it writes there: "
                       "for the program the end of the home screen's frame, for its --version the end of the "
-                      "line, for sh -c 'printf MARKER' the marker; the three are started in turn, 20 times "
-                      "each, and the medians are given. Key to frame: at the line input, a digit and then "
-                      "Backspace, 40 keys in a round; the time from writing the key to the master until the "
-                      "emulated screen shows the cursor moved, which includes the bench's own reading. Its floor "
-                      "is cat in raw mode (stty raw -echo) echoing a digit and a backspace in the same kind of "
-                      "pseudo-terminal; 3 rounds of each, in turn.",
+                      "line, for sh -c 'printf MARKER' the marker, and for the packaged build (made as "
+                      "debian/rules makes it) its home screen; they are started in turn, 500 times each, and "
+                      "the medians are given. Key to frame: at the line input, a digit and then Backspace, "
+                      "520 keys; the time from writing the key to the master until the emulated screen shows "
+                      "the cursor moved, which includes the bench's own reading. Its floor is cat in raw mode "
+                      "(stty raw -echo) echoing a digit and a backspace in the same kind of pseudo-terminal, "
+                      "open beside it: the two take a key each in turn. On a loaded machine these times are "
+                      "mostly the machine's; the instructions table gives what the work costs.",
                       {"what", "median ms", "max ms"});
 }
 
@@ -459,59 +461,61 @@ void AddLatencyRow(const std::string& what, const std::vector<double>& ms) {
   std::printf("%s: median %.3f ms, max %.3f ms over %zu\n", what.c_str(), Median(ms), worst, ms.size());
 }
 
-// The time from sending each key to the cursor's move on the emulated screen,
-// a key that moves it forward and one that moves it back, in turn; empty when
-// a key did not reach the screen.
-std::vector<double> KeyLatencies(pty::Session& child, std::string_view forward, std::string_view back) {
-  Settle(child);
-  const int column = child.CursorColumn();
-  std::vector<double> latencies_ms;
-  for (int press = 0; press < kKeysPerRound; ++press) {
-    const bool ahead = press % 2 == 0;
-    const auto sent = Clock::now();
-    child.Send(ahead ? forward : back);
-    if (!child.WaitFor([&] { return child.CursorColumn() == column + (ahead ? 1 : 0); }, kTimeout)) return {};
-    latencies_ms.push_back(Milliseconds(Clock::now() - sent));
+// One side of the key-to-frame comparison: a session at the place where a
+// key that moves the cursor forward and one that moves it back are typed.
+struct KeySide {
+  pty::Session& session;
+  std::string_view forward, back;
+  int column = 0;
+  std::vector<double> ms;
+};
+
+// Sends one key of the side, forward on even presses, and times it until
+// the emulated screen shows the cursor moved; false when it did not.
+bool PressOnce(KeySide& side, int press) {
+  const bool ahead = press % 2 == 0;
+  const auto sent = Clock::now();
+  side.session.Send(ahead ? side.forward : side.back);
+  if (!side.session.WaitFor([&] { return side.session.CursorColumn() == side.column + (ahead ? 1 : 0); }, kTimeout)) {
+    return false;
   }
-  return latencies_ms;
-}
-
-// cat echoing what it reads on a raw terminal: the least a key can cost.
-std::vector<double> CatLatencies() {
-  pty::SpawnOptions options;
-  options.binary = "/bin/sh";
-  options.arguments = {"-c", "/usr/bin/stty raw -echo && printf R && exec /usr/bin/cat"};
-  pty::Session cat(options);
-  if (!cat.Start() || !ReadUntil(cat, "R")) return {};
-  return KeyLatencies(cat, "5", "\b");
-}
-
-std::vector<double> ProgramLatencies() {
-  pty::Session child(ProgramOptions());
-  if (!Reach(child, IdlePlace::FirstInputLine)) return {};
-  return KeyLatencies(child, "5", "\x7f");
+  side.ms.push_back(Milliseconds(Clock::now() - sent));
+  return true;
 }
 
 void KeyToFrame(benchmark::State& state) {
   std::vector<double> program_ms, cat_ms;
   for (auto _ : state) {
-    for (int round = 0; round < kKeyRounds; ++round) {
-      const std::vector<double> cat = CatLatencies();
-      const std::vector<double> program = ProgramLatencies();
-      if (cat.empty() || program.empty()) {
-        state.SkipWithError(cat.empty() ? "cat's echo did not reach the screen" : "a key did not reach the screen");
+    pty::SpawnOptions cat_options;
+    cat_options.binary = "/bin/sh";
+    cat_options.arguments = {"-c", "/usr/bin/stty raw -echo && printf R && exec /usr/bin/cat"};
+    pty::Session cat(cat_options);
+    pty::Session program(ProgramOptions());
+    if (!cat.Start() || !ReadUntil(cat, "R") || !Reach(program, IdlePlace::FirstInputLine)) {
+      state.SkipWithError("a side did not start");
+      return;
+    }
+    Settle(cat);
+    Settle(program);
+    KeySide cat_side{cat, "5", "\b", cat.CursorColumn(), {}};
+    KeySide program_side{program, "5", "\x7f", program.CursorColumn(), {}};
+    // The two sides key by key in turn, so that a spell of load falls on both.
+    for (int press = 0; press < kKeyPresses; ++press) {
+      if (!PressOnce(cat_side, press) || !PressOnce(program_side, press)) {
+        state.SkipWithError("a key did not reach the screen");
         return;
       }
-      cat_ms.insert(cat_ms.end(), cat.begin(), cat.end());
-      program_ms.insert(program_ms.end(), program.begin(), program.end());
     }
+    cat_ms = cat_side.ms;
+    program_ms = program_side.ms;
   }
   state.counters["median_ms"] = Median(program_ms);
   state.counters["cat_median_ms"] = Median(cat_ms);
   AddLatencyRow("key to frame at the line input", program_ms);
   AddLatencyRow("floor: raw-mode cat echoing the key", cat_ms);
+  // Time here is mostly the machine's: the instructions a key costs are the judged figure.
   bench::AddFigure(Figure{"key to frame at the line input (median)", Median(program_ms), 3, "ms", "raw-mode cat's echo",
-                          Median(cat_ms), Goal{Goal::Kind::RatioAtMost, kKeyToFrameGoalRatio}});
+                          Median(cat_ms), Goal{}});
 }
 BENCHMARK(KeyToFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -552,8 +556,8 @@ struct ProgramStart {
   std::size_t frame_bytes = 0;
 };
 
-std::optional<ProgramStart> StartToHomeFrame() {
-  pty::Session child(ProgramOptions());
+std::optional<ProgramStart> StartToHomeFrame(pty::SpawnOptions options) {
+  pty::Session child(std::move(options));
   const auto started = Clock::now();
   if (!child.Start() || !ReadUntil(child, kCreditBoxLast)) return std::nullopt;
   const auto last = ReadUntil(child, kFrameEnd, child.TerminalBytes().find(kCreditBoxLast));
@@ -569,20 +573,25 @@ void StartUp(benchmark::State& state) {
   sh.arguments = {"-c", "printf TAVO-MARKER"};
   pty::SpawnOptions version = ProgramOptions();
   version.arguments = {"--version"};
-  std::vector<double> program_ms, sh_ms, version_ms;
+  pty::SpawnOptions packaged = ProgramOptions();
+  packaged.binary = bench::PackagedPath();
+  const bool with_packaged = !packaged.binary.empty();
+  std::vector<double> program_ms, sh_ms, version_ms, packaged_ms;
   std::size_t frame_bytes = 0;
   for (auto _ : state) {
     for (int start = 0; start < kStarts; ++start) {
       const auto floor = StartToText(sh, "TAVO-MARKER");
       const auto loaded = StartToText(version, "\n");
-      const auto program = StartToHomeFrame();
-      if (!floor || !loaded || !program) {
+      const auto program = StartToHomeFrame(ProgramOptions());
+      const auto package = with_packaged ? StartToHomeFrame(packaged) : program;
+      if (!floor || !loaded || !program || !package) {
         state.SkipWithError("a start did not write what it should");
         return;
       }
       sh_ms.push_back(*floor);
       version_ms.push_back(*loaded);
       program_ms.push_back(program->ms);
+      if (with_packaged) packaged_ms.push_back(package->ms);
       frame_bytes = program->frame_bytes;
     }
   }
@@ -590,10 +599,15 @@ void StartUp(benchmark::State& state) {
   state.counters["frame_bytes"] = static_cast<double>(frame_bytes);
   AddLatencyRow("start-up to the home screen's last byte (" + std::to_string(frame_bytes) + " bytes of frame)",
                 program_ms);
+  if (with_packaged) AddLatencyRow("the same, the packaged build (shared C++ runtime, bound at start)", packaged_ms);
   AddLatencyRow("floor: the program's --version", version_ms);
   AddLatencyRow("floor: sh writing a marker", sh_ms);
   bench::AddFigure(Figure{"start-up to the home screen's last byte (median)", Median(program_ms), 3, "ms",
-                          "sh writing a marker", Median(sh_ms), Goal{Goal::Kind::RatioAtMost, kStartUpGoalRatio}});
+                          "sh writing a marker", Median(sh_ms), Goal{}});
+  if (with_packaged) {
+    bench::AddFigure(Figure{"start-up to the home screen's last byte, the packaged build (median)", Median(packaged_ms),
+                            3, "ms", "sh writing a marker", Median(sh_ms), Goal{}});
+  }
   bench::AddFigure(Figure{"start-up to the home screen's last byte (median)", Median(program_ms), 3, "ms",
                           "the program's --version", Median(version_ms), Goal{}});
 }

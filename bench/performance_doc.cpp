@@ -85,6 +85,17 @@ constexpr const char* kFiguresMethod =
     "kind of pseudo-terminal: the cost that no program of this kind can go under. A figure past its goal is marked "
     "PAST GOAL; the tables after this one give each measurement in detail.";
 
+constexpr const char* kPackagedTitle = "The packaged build";
+constexpr const char* kPackagedText =
+    "The Debian package links the shared C++ runtime (libstdc++6, libgcc-s1) and, with Debian's hardening "
+    "flags, binds every symbol at start (BIND_NOW): the rows marked \"the packaged build\" show what that "
+    "costs each start beside build/tavo, which links the runtime in. The package keeps it shared all the "
+    "same: a fix to libstdc++6 (a security update) then reaches the program with the library, as it "
+    "reaches every other package, where a copy linked in would wait for the program to be rebuilt; Debian's "
+    "policy asks packages not to carry copies of system libraries, and binding at start is what makes the "
+    "relocations read-only (full RELRO) for the life of the process. The fraction of a millisecond it adds "
+    "to a start is paid once, before the first frame; nothing after the start depends on it.";
+
 std::string FiguresTable() {
   const std::vector<std::string> headers = {"figure", "measured", "floor", "ratio", "goal", ""};
   std::string table = Row(headers) + Row(std::vector<std::string>(headers.size(), "---"));
@@ -135,6 +146,7 @@ bool WritePerformanceDoc(const std::string& path) {
       << "kernel's counters for it; the figures below come from its last run, on " << Machine() << ".\n"
       << "No test checks a timing: these are measurements, and they vary with the machine and its load.\n";
   out << "\n## " << kFiguresTitle << "\n\n" << kFiguresMethod << "\n\n" << FiguresTable();
+  out << "\n## " << kPackagedTitle << "\n\n" << kPackagedText << "\n";
   for (const Table& table : Tables()) {
     out << "\n## " << table.title << "\n\n" << table.method << "\n\n" << Row(table.headers);
     out << Row(std::vector<std::string>(table.headers.size(), "---"));

@@ -30,6 +30,7 @@
 #include "performance_doc.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/terminal/screen/renderer.h"
+#include "platform/terminal/screen/terminal_type.h"
 
 namespace tavo {
 namespace {
@@ -114,7 +115,7 @@ class Recorder : public sim::SimPlatform {
   }
   void Keep() {
     Screen screen;
-    const auto video = Video();
+    const auto video = Video().bytes();
     std::copy(video.begin(), video.begin() + kPageBytes, screen.page.begin());
     screen.cursor_row = cursor_row();
     screen.cursor_column = cursor_column();
@@ -148,7 +149,8 @@ struct Cost {
 };
 
 std::vector<Cost> OurCosts(const std::vector<Screen>& screens) {
-  Renderer renderer(false);
+  // The terminal type the ncurses side is given.
+  Renderer renderer(false, terminal::TraitsOfType("xterm-256color"));
   std::vector<Cost> costs;
   for (const Screen& screen : screens) {
     const std::string frame =
@@ -215,6 +217,8 @@ std::string Ratio(std::size_t ours, std::size_t theirs) {
 
 // No screen change may cost more bytes than ncurses' refresh of it.
 constexpr bench::Goal kAtMostNcurses{bench::Goal::Kind::RatioAtMost, 1.0};
+// The whole session: well under what ncurses sends, blocks going as coloured blanks.
+constexpr bench::Goal kSessionGoal{bench::Goal::Kind::RatioAtMost, 0.6};
 
 std::string GoalMark(std::size_t ours, std::size_t theirs) {
   return bench::PastGoal(kAtMostNcurses, static_cast<double>(ours), static_cast<double>(theirs)) ? "**PAST GOAL**"
@@ -263,14 +267,17 @@ void FrameBytesAgainstNcurses(benchmark::State& state) {
   }
   std::printf("%-24s %12zu %8d %14zu %8d\n", "whole session", our_total.bytes, our_total.writes, their_total.bytes,
               their_total.writes);
-  bench::AddRow("frames", {"**whole session**", std::to_string(our_total.bytes), std::to_string(our_total.writes),
-                           std::to_string(their_total.bytes), std::to_string(their_total.writes),
-                           Ratio(our_total.bytes, their_total.bytes), GoalMark(our_total.bytes, their_total.bytes)});
+  const bool session_past =
+      bench::PastGoal(kSessionGoal, static_cast<double>(our_total.bytes), static_cast<double>(their_total.bytes));
+  bench::AddRow("frames", {"**whole session** (goal: at most 0.60)", std::to_string(our_total.bytes),
+                           std::to_string(our_total.writes), std::to_string(their_total.bytes),
+                           std::to_string(their_total.writes), Ratio(our_total.bytes, their_total.bytes),
+                           session_past ? "**PAST GOAL**" : "met"});
   bench::AddFigure(bench::Figure{"bytes of the costliest screen change against ncurses (" + screens[worst].name + ")",
                                  static_cast<double>(ours[worst].bytes), 0, "bytes", "ncurses",
                                  static_cast<double>(theirs[worst].bytes), kAtMostNcurses});
   bench::AddFigure(bench::Figure{"bytes of the whole session", static_cast<double>(our_total.bytes), 0, "bytes",
-                                 "ncurses", static_cast<double>(their_total.bytes), kAtMostNcurses});
+                                 "ncurses", static_cast<double>(their_total.bytes), kSessionGoal});
   state.counters["ours_bytes"] = static_cast<double>(our_total.bytes);
   state.counters["ncurses_bytes"] = static_cast<double>(their_total.bytes);
 }

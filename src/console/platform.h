@@ -15,14 +15,10 @@
 #include "pc/input_hooks.h"
 #include "pc/key.h"
 #include "pc/tick_source.h"
+#include "pc/video_memory.h"
 
 namespace tavo {
 
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenColumns = 80;
-inline constexpr std::size_t kVideoPageBytes = 4096;
-inline constexpr std::size_t kVideoPages = 4;
-inline constexpr std::size_t kVideoBytes = kVideoPages * kVideoPageBytes;
 enum class CursorShape : uint8_t {
   Hidden,
   Underline,  // overwrite mode of the line input
@@ -40,8 +36,8 @@ class Platform {
   virtual ~Platform() = default;
 
   // Video memory laid out as on the PC: 4 pages of 4096 bytes of character
-  // and attribute pairs; page 0 is the one shown.
-  virtual std::span<uint8_t, kVideoBytes> Video() = 0;
+  // and attribute pairs; page 0 is the one shown. Stores go through it.
+  virtual VideoMemory& Video() = 0;
   // The shown cursor: 0-based row and column, and shape (Hidden hides it).
   virtual void SetCursor(int row, int column, CursorShape shape) = 0;
   // Where the system's cursor stood when the program started (0-based).

@@ -16,7 +16,7 @@ bool IsPrintable(uint8_t code) { return code >= 32 || code <= 6 || code == 8 || 
 
 }  // namespace
 
-TextScreen::TextScreen(Platform& platform) : platform_(platform) {}
+TextScreen::TextScreen(Platform& platform) : platform_(platform), video_(platform.Video()) {}
 
 void TextScreen::TakeSystemCursor() {
   redirected_ = platform_.StdoutRedirected();
@@ -95,7 +95,7 @@ int TextScreen::CursorColumn() const { return column_ <= kScreenColumns ? column
 void TextScreen::StoreScreenByte(uint32_t offset, uint8_t value) {
   if (offset > 0xFFFF) RaiseError(Error::kIllegalFunctionCall);
   // The adapter decodes only its 16 KiB; stores beyond it reach nothing.
-  if (offset < kVideoBytes) platform_.Video()[offset] = value;
+  if (offset < kVideoBytes) video_.Store(offset, value);
 }
 
 void TextScreen::Beep() {
@@ -157,9 +157,9 @@ void TextScreen::SetPosition(int row, int column_counter) {
   SyncCursor();
 }
 
-uint8_t TextScreen::CharAt(int row, int column) const { return platform_.Video()[CellOffset(row, column)]; }
+uint8_t TextScreen::CharAt(int row, int column) const { return video_[CellOffset(row, column)]; }
 
-uint8_t TextScreen::AttributeAt(int row, int column) const { return platform_.Video()[CellOffset(row, column) + 1]; }
+uint8_t TextScreen::AttributeAt(int row, int column) const { return video_[CellOffset(row, column) + 1]; }
 
 std::size_t TextScreen::CellOffset(int row, int column) {
   return static_cast<std::size_t>(((row - 1) * kScreenColumns + (column - 1)) * 2);
@@ -236,7 +236,7 @@ void TextScreen::TeletypeCharacter(uint8_t code, std::optional<uint8_t> attribut
   if (attribute) {
     StoreCell(row_, column_, code, *attribute);
   } else {
-    platform_.Video()[CellOffset(row_, column_)] = code;  // the cell keeps its colours
+    video_.Store(CellOffset(row_, column_), code);  // the cell keeps its colours
   }
   if (++column_ > kScreenColumns) {
     column_ = 1;
@@ -254,10 +254,7 @@ void TextScreen::TeletypeLineFeed() {
 }
 
 void TextScreen::StoreCell(int row, int column, uint8_t code, uint8_t attribute) {
-  auto video = platform_.Video();
-  const std::size_t offset = CellOffset(row, column);
-  video[offset] = code;
-  video[offset + 1] = attribute;
+  video_.StoreCell(CellOffset(row, column), code, attribute);
 }
 
 void TextScreen::BlankRow(int row, uint8_t attribute) {
@@ -267,10 +264,9 @@ void TextScreen::BlankRow(int row, uint8_t attribute) {
 void TextScreen::ScrollUp() { ScrollRowsUp(kWindowRows, attribute_); }
 
 void TextScreen::ScrollRowsUp(int last_row, uint8_t fill) {
-  auto video = platform_.Video();
   const std::size_t row_bytes = kScreenColumns * 2;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(last_row - 1) * row_bytes; ++i) {
-    video[i] = video[i + row_bytes];
+  for (std::size_t i = 0; i < static_cast<std::size_t>(last_row - 1) * row_bytes; i += 2) {
+    video_.StoreCell(i, video_[i + row_bytes], video_[i + row_bytes + 1]);
   }
   BlankRow(last_row, fill);
 }

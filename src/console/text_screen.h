@@ -107,6 +107,7 @@ class TextScreen {
   void SyncCursor();
 
   Platform& platform_;
+  VideoMemory& video_;  // the platform's, which every store goes through
   EchoTarget* echo_ = nullptr;
   bool redirected_ = false;
   CursorShape shape_ = CursorShape::Hidden;

@@ -34,7 +34,7 @@ class ProbePlatform final : public Platform {
   std::function<void()> on_wait;
   std::function<void()> on_first_printer_byte;
 
-  std::span<uint8_t, kVideoBytes> Video() override { return sim_.Video(); }
+  VideoMemory& Video() override { return sim_.Video(); }
   void SetCursor(int row, int column, CursorShape shape) override { sim_.SetCursor(row, column, shape); }
   int StartCursorRow() override { return sim_.StartCursorRow(); }
   int StartCursorColumn() override { return sim_.StartCursorColumn(); }
@@ -604,7 +604,7 @@ TEST_F(FlowTest, NoticeIsDrawnFifteenTimesInFifteenSeconds) {
   probe.on_wait = [&] {
     if (sim.CharAt(20, 30) == 'S' && sim.AttributeAt(20, 30) == 0x90) {
       shown.push_back(sim.now_seconds());
-      sim.Video()[(19 * 80 + 29) * 2] = '?';
+      sim.Video().Store((19 * 80 + 29) * 2, '?');
     }
   };
   EXPECT_EQ(Run(), End::Idle);

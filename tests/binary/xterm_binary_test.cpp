@@ -28,10 +28,14 @@
 #include "support/binary_support.h"
 #include "support/system_tool.h"
 #include "support/temp_dir.h"
+#include "support/x_display.h"
 
 namespace tavo {
 namespace {
 
+using test::Child;
+using test::Display;
+using test::StartXvfb;
 using namespace std::chrono_literals;
 using Clock = tavo::MonotonicClock;
 
@@ -50,95 +54,6 @@ Tools FindTools() {
     tools.missing += found.error;
   }
   return tools;
-}
-
-// A child in a process group of its own, ended with its group whatever the
-// test does: on destruction, and by the kernel if the test itself dies.
-class Child {
- public:
-  // Runs argv with the environment changed by set (NAME=value entries);
-  // keep_fd stays open in the child, every other descriptor is closed.
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& set, int keep_fd = -1) {
-    pid_ = ::fork();
-    if (pid_ != 0) return;
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    for (int fd = 3; fd < 1024; ++fd) {
-      if (fd != keep_fd) ::close(fd);
-    }
-    const int null_fd = ::open("/dev/null", O_RDWR);
-    ::dup2(null_fd, STDIN_FILENO);
-    for (const std::string& entry : set) ::putenv(const_cast<char*>(entry.c_str()));
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  ~Child() {
-    if (pid_ <= 0 || status_) return;
-    ::kill(-pid_, SIGTERM);
-    if (!WaitExit(1s)) {
-      ::kill(-pid_, SIGKILL);
-      WaitExit(5s);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-
-  // Reaps the child if it ends within timeout; its wait status, else nullopt.
-  std::optional<int> WaitExit(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!status_) {
-      int status = 0;
-      const pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
-      if (reaped == pid_) {
-        status_ = status;
-      } else if (reaped < 0 || Clock::now() >= deadline) {
-        break;
-      } else {
-        std::this_thread::sleep_for(20ms);
-      }
-    }
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-// Xvfb on a display it picks itself (-displayfd), so no running display is
-// touched; the number is read from the pipe it writes it to.
-struct Display {
-  std::unique_ptr<Child> server;
-  std::string name;
-};
-
-Display StartXvfb(const std::string& xvfb) {
-  Display display;
-  int fds[2];
-  if (::pipe(fds) != 0) return display;
-  display.server = std::make_unique<Child>(std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]),
-                                                                    "-screen", "0", "800x600x24", "-nolisten", "tcp"},
-                                           std::vector<std::string>{}, fds[1]);
-  ::close(fds[1]);
-  std::string number;
-  const auto deadline = Clock::now() + 15s;
-  while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-    pollfd ready{fds[0], POLLIN, 0};
-    if (::poll(&ready, 1, 100) <= 0) continue;
-    char bytes[16];
-    const ssize_t count = ::read(fds[0], bytes, sizeof bytes);
-    if (count <= 0) break;
-    number.append(bytes, static_cast<std::size_t>(count));
-  }
-  ::close(fds[0]);
-  if (number.find('\n') != std::string::npos) display.name = ":" + number.substr(0, number.find('\n'));
-  return display;
 }
 
 // What xterm showed, replayed from script's log through libvterm.

@@ -335,8 +335,8 @@ TEST_F(LifecycleRun, No87WithOnlyBlanksOrNothingWritesNothing) {
 }
 
 TEST_F(LifecycleRun, StartUpShowsNothingAndBlanksOnlyRow25) {
-  sim.Video()[0] = 'Q';
-  sim.Video()[24 * 160] = 'Z';
+  sim.Video().Store(0, 'Q');
+  sim.Video().Store(24 * 160, 'Z');
   sim.SetStartCursor(9, 3);
   con.StartUp();
   EXPECT_EQ(sim.CharAt(1, 1), 'Q');

@@ -51,8 +51,8 @@ class TextScreenTest : public ::testing::Test {
     for (int row = 1; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {
         const std::size_t offset = static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2);
-        sim.Video()[offset] = static_cast<uint8_t>('A' + row - 1);
-        sim.Video()[offset + 1] = 0x07;
+        sim.Video().Store(offset, static_cast<uint8_t>('A' + row - 1));
+        sim.Video().Store(offset + 1, 0x07);
       }
     }
   }

@@ -77,8 +77,9 @@ constexpr auto kSizes = std::to_array<Size>({
     {25, 79},   // too few columns: the notice
 });
 
-void CheckCells(const Terminal& term, const std::array<uint8_t, kVideoBytes>& video, Size size, bool truecolor,
-                bool blink_visible) {
+constexpr uint8_t kFullBlock = 0xDB;
+
+void CheckCells(const Terminal& term, const VideoMemory& video, Size size, bool truecolor, bool blink_visible) {
   if (size.rows < 24 || size.columns < kScreenColumns) return;  // the notice stands instead
   for (int row = 0; row < std::min(size.rows, kScreenRows); ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
@@ -86,16 +87,18 @@ void CheckCells(const Terminal& term, const std::array<uint8_t, kVideoBytes>& vi
       const uint8_t attribute = video[at + 1];
       const bool shown = (attribute & 0x80) == 0 || blink_visible;
       const VTermScreenCell cell = term.Cell(row, column);
-      const char32_t glyph = shown ? cp437::ToUnicode(video[at]) : U' ';
       // An erased cell (ECH, EL) holds no character: a blank.
       const char32_t seen = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+      // A full block may show as a blank on its colour, which looks the same.
+      const bool block_as_blank = shown && video[at] == kFullBlock && seen == U' ';
+      const char32_t glyph = shown && !block_as_blank ? cp437::ToUnicode(video[at]) : U' ';
       if (seen != glyph || cell.chars[1] != 0) {
         std::fprintf(stderr, "cell %d,%d of %dx%d: U+%04X, not U+%04X\n", row, column, size.rows, size.columns,
                      static_cast<unsigned>(seen), static_cast<unsigned>(glyph));
       }
       Check(seen == glyph && cell.chars[1] == 0, "the glyph");
       if (shown) Check(ColorIs(cell.fg, attribute & 15, truecolor), "the foreground");
-      Check(ColorIs(cell.bg, (attribute >> 4) & 7, truecolor), "the background");
+      Check(ColorIs(cell.bg, block_as_blank ? attribute & 15 : (attribute >> 4) & 7, truecolor), "the background");
     }
   }
 }
@@ -107,20 +110,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace tavo;
   FuzzedDataProvider provider(data, size);
   const bool truecolor = provider.ConsumeBool();
-  std::array<uint8_t, kVideoBytes> video{};
+  // What the terminal's type lets the frames rely on; libvterm itself
+  // erases in the current colour and shows bright backgrounds.
+  const TerminalTraits traits{provider.ConsumeBool(), provider.ConsumeBool(), provider.ConsumeBool(),
+                              provider.ConsumeBool()};
+  // Whether the frames are told the cells changed, as the platform's are.
+  const bool told_changes = provider.ConsumeBool();
+  VideoMemory video;
   // A pattern to start from: one byte of code and one of attribute per cell, repeated.
   const std::string seed = provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange<std::size_t>(0, 64));
   for (std::size_t i = 0; !seed.empty() && i < kVideoPageBytes; ++i)
-    video[i] = static_cast<uint8_t>(seed[i % seed.size()]);
+    video.Store(i, static_cast<uint8_t>(seed[i % seed.size()]));
 
   Size screen = kSizes[0];
   Terminal term(screen.rows, screen.columns);
-  Renderer renderer(truecolor);
+  Renderer renderer(truecolor, traits);
   for (int frame = 0; frame < 24 && provider.remaining_bytes() > 0; ++frame) {
     // Some cells change: an offset into page 0 and a byte, code or attribute.
     for (int change = provider.ConsumeIntegralInRange(0, 40); change > 0; --change) {
-      video[provider.ConsumeIntegralInRange<std::size_t>(0, kScreenRows * kScreenColumns * 2 - 1)] =
-          provider.ConsumeIntegral<uint8_t>();
+      video.Store(provider.ConsumeIntegralInRange<std::size_t>(0, kShownBytes - 1),
+                  provider.ConsumeIntegral<uint8_t>());
     }
     const uint8_t event = provider.ConsumeIntegral<uint8_t>();
     if (event % 8 == 0) {
@@ -128,14 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       term.Resize(screen.rows, screen.columns);
       renderer.Resize(screen.rows, screen.columns);
     }
-    const FrameInput input{video, provider.ConsumeIntegralInRange(0, kScreenRows - 1),
+    const FrameInput input{video.bytes().first<kVideoPageBytes>(),
+                           provider.ConsumeIntegralInRange(0, kScreenRows - 1),
                            provider.ConsumeIntegralInRange(0, kScreenColumns - 1),
-                           static_cast<CursorShape>(provider.ConsumeIntegralInRange(0, 2)), provider.ConsumeBool()};
+                           static_cast<CursorShape>(provider.ConsumeIntegralInRange(0, 2)),
+                           provider.ConsumeBool(),
+                           told_changes ? &video.changes() : nullptr};
     // Now and then the terminal is forgotten, or handed back as at a stop,
     // before the frame.
     if (event % 8 == 1) renderer.Invalidate();
     if (event % 8 == 2) term.Feed(renderer.Leave(input.cursor_row, input.cursor_column));
     term.Feed(renderer.Frame(input));
+    video.ForgetChanges();
     CheckCells(term, video, screen, truecolor, input.blink_visible);
   }
   return 0;

@@ -519,7 +519,12 @@ void Session::Reap(bool block) {
 std::string Session::Text(int row, int column, int length) const {
   std::string text;
   if (row < 1 || row > rows_) return text;
-  for (int col = column; col < column + length && col <= columns_; ++col) text += Cell(row, col).text;
+  for (int col = column; col < column + length && col <= columns_; ++col) {
+    const CellLook look = Cell(row, col);
+    // A blank in its own colour looks like, and stands for, a full block.
+    const bool solid = look.text == " " && look.foreground >= 0 && look.foreground == look.background;
+    text += solid ? "\u2588" : look.text;
+  }
   return text;
 }
 

@@ -151,7 +151,9 @@ class Session {
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   std::string RowText(int row) const;
-  // length cells of a row from a column, UTF-8.
+  // length cells of a row from a column, UTF-8. A blank whose foreground
+  // and background are the same colour reads as the full block "█" that it
+  // looks like (the program sends most blocks so).
   std::string Text(int row, int column, int length) const;
   CellLook Cell(int row, int column) const;
   // Every row, one per line, for failure messages.

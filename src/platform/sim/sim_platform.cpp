@@ -25,13 +25,7 @@ uint64_t TickAt(double seconds) {
 
 uint64_t TicksIn(double seconds) { return static_cast<uint64_t>(std::floor(seconds * kTicksPerSecond)); }
 
-SimPlatform::SimPlatform() {
-  // A fresh screen: blanks in light grey on black.
-  for (std::size_t i = 0; i < kVideoBytes; i += 2) {
-    video_[i] = 0x20;
-    video_[i + 1] = 0x07;
-  }
-}
+SimPlatform::SimPlatform() = default;
 
 void SimPlatform::AddKey(uint64_t at_tick, Key key) {
   // Half a tick after the tick, so that keys and ticks never coincide.

@@ -100,7 +100,7 @@ class SimPlatform : public Platform {
   bool tick_counting() const { return counting_; }
 
   // --- Platform -----------------------------------------------------------
-  std::span<uint8_t, kVideoBytes> Video() override { return video_; }
+  VideoMemory& Video() override { return video_; }
   void SetCursor(int row, int column, CursorShape shape) override;
   int StartCursorRow() override { return start_row_; }
   int StartCursorColumn() override { return start_column_; }
@@ -146,7 +146,7 @@ class SimPlatform : public Platform {
   void AttendJobs();
   void EndJob();
 
-  std::array<uint8_t, kVideoBytes> video_{};
+  VideoMemory video_;
   InputHooks* hooks_ = nullptr;
   std::multimap<double, ScriptedKey> script_;
   KeyBuffer buffer_;

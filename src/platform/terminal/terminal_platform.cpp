@@ -18,6 +18,7 @@
 #include "platform/terminal/printer/printer_choice.h"
 #include "platform/terminal/printer/printer_device.h"
 #include "platform/terminal/screen/screen_terminal.h"
+#include "platform/terminal/screen/terminal_type.h"
 #include "platform/terminal/terminal_mode.h"
 
 namespace tavo {
@@ -45,15 +46,14 @@ bool TrueColor() {
   return value != nullptr && (std::strcmp(value, "truecolor") == 0 || std::strcmp(value, "24bit") == 0);
 }
 
+TerminalTraits TraitsOfTerm() {
+  const char* term = std::getenv("TERM");
+  return terminal::TraitsOfType(term != nullptr ? term : "");
+}
+
 }  // namespace
 
-TerminalPlatform::TerminalPlatform() : renderer_(TrueColor()) {
-  for (std::size_t i = 0; i < kVideoBytes; i += 2) {
-    video_[i] = 0x20;
-    video_[i + 1] = 0x07;
-  }
-  epoch_ms_ = MonotonicMs();
-}
+TerminalPlatform::TerminalPlatform() : renderer_(TrueColor(), TraitsOfTerm()) { epoch_ms_ = MonotonicMs(); }
 
 TerminalPlatform::~TerminalPlatform() {
   terminal::SetForcedClose(-1, -1);  // the printer's thread goes with the printer
@@ -268,6 +268,7 @@ void TerminalPlatform::Present() {
   // No frame for a size that is going: the repaint at the new one comes first.
   if (repaint_pacing_.Pending()) return;
   std::string bytes = renderer_.Frame(Frame());
+  video_.ForgetChanges();
   bytes.append(static_cast<std::size_t>(pending_bells_), '\a');
   pending_bells_ = 0;
   if (bytes.empty()) return;
@@ -395,8 +396,12 @@ void TerminalPlatform::UpdateSize() {
 }
 
 FrameInput TerminalPlatform::Frame() const {
-  return FrameInput{std::span<const uint8_t>(video_.data(), kVideoPageBytes), cursor_row_, cursor_column_,
-                    cursor_shape_, BlinkVisible()};
+  return FrameInput{video_.bytes().first<kVideoPageBytes>(),
+                    cursor_row_,
+                    cursor_column_,
+                    cursor_shape_,
+                    BlinkVisible(),
+                    &video_.changes()};
 }
 
 bool TerminalPlatform::BlinkVisible() const { return BlinkPhase(NowMs(), ticks_.anchor_tick()) % 2 == 0; }

@@ -27,7 +27,7 @@ class TerminalPlatform final : public Platform {
   // Takes the terminal: raw mode, signal handlers, first size. Call once.
   void Open();
 
-  std::span<uint8_t, kVideoBytes> Video() override { return video_; }
+  VideoMemory& Video() override { return video_; }
   void SetCursor(int row, int column, CursorShape shape) override;
   int StartCursorRow() override { return 0; }
   int StartCursorColumn() override { return 0; }
@@ -82,7 +82,7 @@ class TerminalPlatform final : public Platform {
   void HandOverLeaveBytes();
   bool BlinkVisible() const;
 
-  std::array<uint8_t, kVideoBytes> video_{};
+  VideoMemory video_;
   InputHooks* hooks_ = nullptr;
   Renderer renderer_;
   RepaintPacing repaint_pacing_;

@@ -14,11 +14,6 @@ WebPlatform* active_platform = nullptr;
 }  // namespace
 
 WebPlatform::WebPlatform() {
-  // A fresh screen: blanks in light grey on black.
-  for (std::size_t i = 0; i < kVideoBytes; i += 2) {
-    video_[i] = 0x20;
-    video_[i + 1] = 0x07;
-  }
   epoch_ms_ = PageMonotonicMs();
   active_platform = this;
 }
@@ -94,13 +89,17 @@ void WebPlatform::DeliverInput() {
 
 DateTime WebPlatform::Now() { return PageNow(); }
 
-// Only a frame that differs from the one shown goes to the page; the bells
-// rung since the last frame sound with it, as one tone (a long paste that
-// the line refuses group by group rings thousands at once).
+// Only a frame that differs from the one shown goes to the page: with no
+// cell noted as changed the cells are not even compared. The bells rung
+// since the last frame sound with it, as one tone (a long paste that the
+// line refuses group by group rings thousands at once).
 void WebPlatform::Present() {
-  const std::span<const uint8_t> page(video_.data(), shown_.size());
-  const bool same = shown_once_ && std::equal(page.begin(), page.end(), shown_.begin()) && shown_row_ == cursor_row_ &&
-                    shown_column_ == cursor_column_ && shown_shape_ == cursor_shape_;
+  const std::span<const uint8_t> page = video_.bytes().first<kShownBytes>();
+  const auto& changes = video_.changes();
+  const bool noted = std::any_of(changes.begin(), changes.end(), [](ChangedColumns row) { return !row.empty(); });
+  const bool same = shown_once_ && shown_row_ == cursor_row_ && shown_column_ == cursor_column_ &&
+                    shown_shape_ == cursor_shape_ && (!noted || std::equal(page.begin(), page.end(), shown_.begin()));
+  video_.ForgetChanges();
   if (!same) {
     std::copy(page.begin(), page.end(), shown_.begin());
     shown_once_ = true;

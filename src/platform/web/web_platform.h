@@ -39,7 +39,7 @@ class WebPlatform final : public Platform {
   // A pasted text, typed key by key.
   void QueuePaste(std::string_view utf8_text);
 
-  std::span<uint8_t, kVideoBytes> Video() override { return video_; }
+  VideoMemory& Video() override { return video_; }
   void SetCursor(int row, int column, CursorShape shape) override;
   int StartCursorRow() override { return 0; }
   int StartCursorColumn() override { return 0; }
@@ -79,8 +79,8 @@ class WebPlatform final : public Platform {
   void AttendPrinter();
   void EndJob();
 
-  std::array<uint8_t, kVideoBytes> video_{};
-  std::array<uint8_t, kScreenRows * kScreenColumns * 2> shown_{};  // page 0 as last presented
+  VideoMemory video_;
+  std::array<uint8_t, kShownBytes> shown_{};  // page 0 as last presented
   InputHooks* hooks_ = nullptr;
   KeyBuffer keys_;
   std::deque<KeyAction> input_;  // key actions not yet delivered

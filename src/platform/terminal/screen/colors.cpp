@@ -71,6 +71,7 @@ static_assert(InColorOrder(kAnsiOfPc, pc::LightGrey + 1));  // the dark eight
 constexpr int kAnsiForeground = 30;
 constexpr int kAnsiBrightForeground = 90;
 constexpr int kAnsiBackground = 40;
+constexpr int kAnsiBrightBackground = 100;
 
 void AppendTrueColor(std::string& out, uint8_t pc_color, ColorLayer layer) {
   const Rgb rgb = kVgaPalette[pc_color].rgb;
@@ -80,14 +81,14 @@ void AppendTrueColor(std::string& out, uint8_t pc_color, ColorLayer layer) {
 
 int AnsiColor(uint8_t pc_color, ColorLayer layer) {
   const int ansi = kAnsiOfPc[pc_color & 7].ansi;
-  if (layer == ColorLayer::Background) return kAnsiBackground + ansi;
+  if (layer == ColorLayer::Background) return (pc_color < 8 ? kAnsiBackground : kAnsiBrightBackground) + ansi;
   return (pc_color < 8 ? kAnsiForeground : kAnsiBrightForeground) + ansi;
 }
 
 }  // namespace
 
 void AppendColorSgr(std::string& out, uint8_t pc_color, ColorLayer layer, bool truecolor) {
-  pc_color &= layer == ColorLayer::Foreground ? 15 : 7;
+  pc_color &= 15;
   if (truecolor) {
     AppendTrueColor(out, pc_color, layer);
   } else {

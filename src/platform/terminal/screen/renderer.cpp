@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -41,7 +42,7 @@ constexpr std::string_view kTooSmallNotice = "Finestra troppo piccola: servono a
 // Only the size check in Frame reads it, and NDEBUG builds drop that check.
 [[maybe_unused]] constexpr std::size_t kPage0Bytes = std::size_t{kScreenRows} * kScreenColumns * 2;
 constexpr uint8_t kBlinkBit = 0x80;
-constexpr uint8_t kPenBits = 0x7F;  // what the colours of a cell come from
+constexpr uint8_t kFullBlock = 0xDB;  // code 219, the cell all in its foreground
 
 // CSI, the number unless it is 1 (every sequence used here takes 1 for an
 // empty parameter), and the final byte.
@@ -51,9 +52,6 @@ std::string CsiCount(int count, char final) {
   out += final;
   return out;
 }
-
-// The glyph a cell shows, a blank in the hidden blink phase.
-char32_t Glyph(uint8_t code, bool shown) { return shown ? cp437::ToUnicode(code) : U' '; }
 
 // Splits text into lines of at most width columns, breaking at blanks, and
 // inside a word only when the word alone is wider than a line.
@@ -80,39 +78,93 @@ std::string CursorPosition(int row, int column) {
 
 }  // namespace
 
-// Every move that lands on the cell is weighed and the shortest taken, the
-// earlier on a tie. A from_column of 80 is the place after a row's last
-// cell, where the terminal's cursor stays on that cell: only CR, CR LF or a
-// CUP leave it without doubt. LF never runs on the bottom row, since a row
-// below the one it leaves exists.
+namespace {
+
+int Digits(int number) {
+  int digits = 1;
+  for (; number >= 10; number /= 10) ++digits;
+  return digits;
+}
+
+// The sizes of CsiCount(count, final) and of CursorPosition(row, column).
+std::size_t CsiCountSize(int count) { return kCsi.size() + (count != 1 ? Digits(count) : 0) + 1; }
+std::size_t CursorPositionSize(int row, int column) {
+  return kCsi.size() + (row > 0 ? Digits(row + 1) : 0) + (column > 0 ? 1 + Digits(column + 1) : 0) + 1;
+}
+
+// The kinds of move, each spelled by MoveBytes.
+enum class MoveKind : uint8_t {
+  Return,         // CR
+  NextRow,        // LF where the driver adds CR, else CR LF
+  Forward,        // CUF
+  Backspaces,     // BS, one a column
+  Back,           // CUB
+  Up,             // CUU
+  LineFeeds,      // LF, one a row
+  Down,           // CUD
+  ReturnForward,  // CR CUF
+  Position,       // CUP
+};
+
+std::string MoveBytes(MoveKind kind, int from_row, int from_column, int to_row, int to_column, LineFeed line_feed) {
+  const int columns = std::abs(to_column - from_column);
+  const int rows = std::abs(to_row - from_row);
+  switch (kind) {
+    case MoveKind::Return: return "\r";
+    case MoveKind::NextRow: return line_feed == LineFeed::NewRow ? "\n" : "\r\n";
+    case MoveKind::Forward: return CsiCount(columns, 'C');
+    case MoveKind::Backspaces: return std::string(static_cast<std::size_t>(columns), '\b');
+    case MoveKind::Back: return CsiCount(columns, 'D');
+    case MoveKind::Up: return CsiCount(rows, 'A');
+    case MoveKind::LineFeeds: return std::string(static_cast<std::size_t>(rows), '\n');
+    case MoveKind::Down: return CsiCount(rows, 'B');
+    case MoveKind::ReturnForward: return "\r" + CsiCount(to_column, 'C');
+    case MoveKind::Position: break;
+  }
+  return CursorPosition(to_row, to_column);
+}
+
+}  // namespace
+
+// Every move that lands on the cell is weighed by its size and the shortest
+// spelled, the earlier on a tie. A from_column of 80 is the place after a
+// row's last cell, where the terminal's cursor stays on that cell: only CR,
+// CR LF or a CUP leave it without doubt. LF never runs on the bottom row,
+// since a row below the one it leaves exists.
 std::string CursorMove(int from_row, int from_column, int to_row, int to_column, LineFeed line_feed) {
   if (from_row == to_row && from_column == to_column) return {};
-  std::string best;
-  const auto consider = [&best](std::string move) {
-    if (best.empty() || move.size() < best.size()) best = std::move(move);
+  std::size_t best_size = 0;
+  MoveKind best = MoveKind::Position;
+  const auto consider = [&](MoveKind kind, std::size_t size) {
+    if (best_size == 0 || size < best_size) {
+      best_size = size;
+      best = kind;
+    }
   };
   const bool known = from_row >= 0;
   const bool on_cell = known && from_column < kScreenColumns;
-  if (known && to_column == 0 && to_row == from_row) consider("\r");
-  if (known && to_column == 0 && to_row == from_row + 1) consider(line_feed == LineFeed::NewRow ? "\n" : "\r\n");
+  if (known && to_column == 0 && to_row == from_row) consider(MoveKind::Return, 1);
+  if (known && to_column == 0 && to_row == from_row + 1) {
+    consider(MoveKind::NextRow, line_feed == LineFeed::NewRow ? 1 : 2);
+  }
   if (on_cell && to_row == from_row) {
     const int steps = to_column - from_column;
-    if (steps > 0) consider(CsiCount(steps, 'C'));
-    if (steps < 0) consider(std::string(static_cast<std::size_t>(-steps), '\b'));
-    if (steps < 0) consider(CsiCount(-steps, 'D'));
+    if (steps > 0) consider(MoveKind::Forward, CsiCountSize(steps));
+    if (steps < 0) consider(MoveKind::Backspaces, static_cast<std::size_t>(-steps));
+    if (steps < 0) consider(MoveKind::Back, CsiCountSize(-steps));
   }
   if (on_cell && to_column == from_column) {
     const int rows = to_row - from_row;
-    if (rows < 0) consider(CsiCount(-rows, 'A'));
-    if (rows > 0 && line_feed == LineFeed::Down) consider(std::string(static_cast<std::size_t>(rows), '\n'));
-    if (rows > 0) consider(CsiCount(rows, 'B'));
+    if (rows < 0) consider(MoveKind::Up, CsiCountSize(-rows));
+    if (rows > 0 && line_feed == LineFeed::Down) consider(MoveKind::LineFeeds, static_cast<std::size_t>(rows));
+    if (rows > 0) consider(MoveKind::Down, CsiCountSize(rows));
   }
-  if (known && to_row == from_row && to_column > 0) consider("\r" + CsiCount(to_column, 'C'));
-  consider(CursorPosition(to_row, to_column));
-  return best;
+  if (known && to_row == from_row && to_column > 0) consider(MoveKind::ReturnForward, 1 + CsiCountSize(to_column));
+  consider(MoveKind::Position, CursorPositionSize(to_row, to_column));
+  return MoveBytes(best, from_row, from_column, to_row, to_column, line_feed);
 }
 
-Renderer::Renderer(bool truecolor) : truecolor_(truecolor) {}
+Renderer::Renderer(bool truecolor, TerminalTraits traits) : truecolor_(truecolor), traits_(traits) {}
 
 void Renderer::Resize(int terminal_rows, int terminal_columns) {
   terminal_rows_ = std::max(terminal_rows, 0);
@@ -161,7 +213,11 @@ std::string Renderer::Leave(int cursor_row, int cursor_column) {
 }
 
 std::string Renderer::LeaveSequence(int cursor_row, int cursor_column) const {
-  std::string out(kSyncEnd);
+  // Room for all of it at once: this is made again whenever the cursor moves.
+  constexpr std::size_t kLeaveBytesMost = 64;
+  std::string out;
+  out.reserve(kLeaveBytesMost);
+  out += kSyncEnd;
   out += kResetPen;
   out += kAutowrapOn;
   out += kDefaultCursorShape;
@@ -212,67 +268,107 @@ void Renderer::ForgetTerminalState() {
   cursor_shape_.reset();
 }
 
-// Sends the cells that differ from the last frame, or all of them; notes
+// Sends the cells that differ from the last frame, or all of them: of each
+// row only the columns changed since, unless the changes are not known, and
+// the whole of a row with blinking cells when the phase turned. Notes
 // meanwhile whether any shown cell blinks.
 void Renderer::DrawCells(const FrameInput& in, bool all, std::string& out) {
+  const bool phase_turned = in.blink_visible != blink_visible_;
+  blink_visible_ = in.blink_visible;
   blinking_ = false;
-  for (int row = 0; row < DrawnRows(); ++row) DrawRow(in, row, all, out);
+  for (int row = 0; row < DrawnRows(); ++row) {
+    const auto at = static_cast<std::size_t>(row);
+    const bool whole = all || in.changes == nullptr || (phase_turned && blinking_in_row_[at] > 0);
+    const ChangedColumns columns = whole ? ChangedColumns{0, kScreenColumns} : (*in.changes)[at];
+    if (!columns.empty()) DrawRow(in, row, columns.first, columns.end, all, out);
+    blinking_ = blinking_ || blinking_in_row_[at] > 0;
+  }
 }
 
-// Runs of blanks in one colour are erased rather than written, when that
-// is shorter.
-void Renderer::DrawRow(const FrameInput& in, int row, bool all, std::string& out) {
-  std::array<SentCell, kScreenColumns> cells;
+// Sends the cells of columns [from, to) of a row that differ from what was
+// sent (all of them when all is set); the cells after them are as sent.
+// Runs of blanks in one colour are erased rather than written, when that is
+// shorter and the terminal keeps the colour in what it erases.
+void Renderer::DrawRow(const FrameInput& in, int row, int from, int to, bool all, std::string& out) {
   const std::size_t first = static_cast<std::size_t>(row) * kScreenColumns;
-  for (std::size_t column = 0; column < cells.size(); ++column) {
-    const uint8_t attribute = in.page0[(first + column) * 2 + 1];
-    const bool blinks = (attribute & kBlinkBit) != 0;
-    cells[column] = SentCell{in.page0[(first + column) * 2], attribute, !blinks || in.blink_visible};
-    blinking_ = blinking_ || blinks;
-  }
-  for (int column = 0; column < kScreenColumns;) {
-    SentCell& sent = sent_[first + static_cast<std::size_t>(column)];
-    const SentCell cell = cells[static_cast<std::size_t>(column)];
-    if (!all && sent == cell) {
+  for (int column = from; column < to;) {
+    const std::size_t index = first + static_cast<std::size_t>(column);
+    if (Unchanged(in, index, all)) {
       ++column;
       continue;
     }
-    const int blanks = BlankRun(cells, row, column, all);
-    if (blanks > 1 && EraseCheaper(cells, row, column, blanks, all)) {
-      EraseRun(row, column, blanks, cell, out);
-      std::copy_n(cells.begin() + column, blanks, sent_.begin() + static_cast<std::ptrdiff_t>(first) + column);
+    const Look look = LookOf(CellOf(in, index));
+    const int blanks = traits_.erase_keeps_colour ? BlankRun(in, row, column, to, all) : 0;
+    if (blanks > 1 && EraseCheaper(in, row, column, blanks, to, all)) {
+      EraseRun(row, column, blanks, look, out);
+      for (int i = 0; i < blanks; ++i)
+        Remember(index + static_cast<std::size_t>(i), CellOf(in, index + static_cast<std::size_t>(i)));
       column += blanks;
       continue;
     }
-    DrawCell(row, column, cell, out);
-    sent = cell;
+    DrawCell(row, column, look, out);
+    Remember(index, CellOf(in, index));
     ++column;
   }
 }
 
-// How many cells from the column on are blanks to send in the same colours.
-int Renderer::BlankRun(const std::array<SentCell, kScreenColumns>& cells, int row, int column, bool all) const {
-  const SentCell head = cells[static_cast<std::size_t>(column)];
+// The cell at an index of page 0, in the blink phase of the frame.
+Renderer::SentCell Renderer::CellOf(const FrameInput& in, std::size_t index) {
+  const uint8_t attribute = in.page0[index * 2 + 1];
+  return SentCell{in.page0[index * 2], attribute, (attribute & kBlinkBit) == 0 || in.blink_visible};
+}
+
+// A full block shows nothing but its foreground: it goes as a blank on that
+// colour wherever the terminal shows the colour as a background, which is
+// fewer bytes and no glyph in what is copied from the screen. A blinking
+// block keeps its glyph, and a cell in the hidden blink phase is a blank
+// that keeps its background.
+Renderer::Look Renderer::LookOf(SentCell cell) const {
+  const auto foreground = static_cast<uint8_t>(cell.attribute & 0x0F);
+  const auto background = static_cast<uint8_t>((cell.attribute >> 4) & 0x07);
+  if (!cell.shown) return Look{U' ', foreground, background};
+  const bool bright_shown = truecolor_ ? traits_.bright_rgb_backgrounds : traits_.bright_backgrounds;
+  if (traits_.blank_blocks && cell.code == kFullBlock && (cell.attribute & kBlinkBit) == 0 &&
+      (foreground < 8 || bright_shown)) {
+    return Look{U' ', foreground, foreground};
+  }
+  return Look{cp437::ToUnicode(cell.code), foreground, background};
+}
+
+bool Renderer::Unchanged(const FrameInput& in, std::size_t index, bool all) const {
+  return !all && sent_[index] == CellOf(in, index);
+}
+
+// Notes the cell as sent, and whether its row still has blinking cells.
+void Renderer::Remember(std::size_t index, SentCell cell) {
+  uint8_t& blinking = blinking_in_row_[index / kScreenColumns];
+  blinking = static_cast<uint8_t>(blinking - ((sent_[index].attribute & kBlinkBit) != 0) +
+                                  ((cell.attribute & kBlinkBit) != 0));
+  sent_[index] = cell;
+}
+
+// How many cells from the column on (before to) are blanks to send in the
+// same colours.
+int Renderer::BlankRun(const FrameInput& in, int row, int column, int to, bool all) const {
+  const std::size_t first = static_cast<std::size_t>(row) * kScreenColumns;
+  const Look head = LookOf(CellOf(in, first + static_cast<std::size_t>(column)));
+  if (head.glyph != U' ') return 0;
   int end = column;
-  for (; end < kScreenColumns; ++end) {
-    const SentCell cell = cells[static_cast<std::size_t>(end)];
-    if (Glyph(cell.code, cell.shown) != U' ' || (cell.attribute & kPenBits) != (head.attribute & kPenBits)) break;
-    if (!all && sent_[static_cast<std::size_t>(row * kScreenColumns + end)] == cell) break;
+  for (; end < to; ++end) {
+    const std::size_t index = first + static_cast<std::size_t>(end);
+    if (LookOf(CellOf(in, index)) != head || Unchanged(in, index, all)) break;
   }
   return end - column;
 }
 
 // Erasing leaves the cursor where the run began, writing moves it past the
 // run: both are weighed up to the row's next cell to send.
-bool Renderer::EraseCheaper(const std::array<SentCell, kScreenColumns>& cells, int row, int column, int blanks,
-                            bool all) const {
+bool Renderer::EraseCheaper(const FrameInput& in, int row, int column, int blanks, int to, bool all) const {
+  const std::size_t first = static_cast<std::size_t>(row) * kScreenColumns;
   const int end = column + blanks;
   int next = end;
-  while (!all && next < kScreenColumns &&
-         sent_[static_cast<std::size_t>(row * kScreenColumns + next)] == cells[static_cast<std::size_t>(next)]) {
-    ++next;
-  }
-  const bool more = next < kScreenColumns;
+  while (next < to && Unchanged(in, first + static_cast<std::size_t>(next), all)) ++next;
+  const bool more = next < to;
   const std::size_t erase = (end == kScreenColumns && terminal_columns_ == kScreenColumns)
                                 ? kEraseToEndOfRow.size()
                                 : CsiCount(blanks, 'X').size();
@@ -284,9 +380,9 @@ bool Renderer::EraseCheaper(const std::array<SentCell, kScreenColumns>& cells, i
 // ECH, or EL when the run ends the row and the terminal is no wider than
 // the screen: both fill with the current background and leave the cursor
 // where it is.
-void Renderer::EraseRun(int row, int column, int blanks, SentCell cell, std::string& out) {
+void Renderer::EraseRun(int row, int column, int blanks, Look look, std::string& out) {
   MoveTo(row, column, out);
-  SetPen(cell.attribute, out);
+  SetPen(look, out);
   if (column + blanks == kScreenColumns && terminal_columns_ == kScreenColumns) {
     out += kEraseToEndOfRow;
   } else {
@@ -295,11 +391,10 @@ void Renderer::EraseRun(int row, int column, int blanks, SentCell cell, std::str
   NoteRow(row);
 }
 
-// A blinking cell in its hidden phase is a blank that keeps its background.
-void Renderer::DrawCell(int row, int column, SentCell cell, std::string& out) {
+void Renderer::DrawCell(int row, int column, Look look, std::string& out) {
   MoveTo(row, column, out);
-  SetPen(cell.attribute, out);
-  cp437::AppendUtf8(out, Glyph(cell.code, cell.shown));
+  SetPen(look, out);
+  cp437::AppendUtf8(out, look.glyph);
   // After column 80 this names column 81, which no cell and no cursor ever
   // has: the next glyph always starts with CR or a CUP, so even a terminal
   // that ignores autowrap-off never prints past the bottom-right cell and
@@ -313,19 +408,17 @@ void Renderer::NoteRow(int row) {
   last_row_ = row;
 }
 
-void Renderer::SetPen(uint8_t attribute, std::string& out) {
-  const int foreground = attribute & 0x0F;
-  const int background = (attribute >> 4) & 0x07;
-  const bool new_foreground = foreground != pen_foreground_;
-  const bool new_background = background != pen_background_;
+void Renderer::SetPen(Look look, std::string& out) {
+  const bool new_foreground = look.foreground != pen_foreground_;
+  const bool new_background = look.background != pen_background_;
   if (!new_foreground && !new_background) return;
   out += kCsi;
-  if (new_foreground) AppendColorSgr(out, static_cast<uint8_t>(foreground), ColorLayer::Foreground, truecolor_);
+  if (new_foreground) AppendColorSgr(out, look.foreground, ColorLayer::Foreground, truecolor_);
   if (new_foreground && new_background) out += ';';
-  if (new_background) AppendColorSgr(out, static_cast<uint8_t>(background), ColorLayer::Background, truecolor_);
+  if (new_background) AppendColorSgr(out, look.background, ColorLayer::Background, truecolor_);
   out += 'm';
-  pen_foreground_ = foreground;
-  pen_background_ = background;
+  pen_foreground_ = look.foreground;
+  pen_background_ = look.background;
 }
 
 void Renderer::MoveTo(int row, int column, std::string& out) {

@@ -14,13 +14,30 @@
 namespace tavo {
 
 // What one frame shows: video page 0 (at least 4000 bytes), the cursor's
-// 0-based cell and shape, and the phase of the software blink.
+// 0-based cell and shape, the phase of the software blink, and the cells
+// changed since the last frame (nullptr when not known: every cell is
+// compared with what was sent).
 struct FrameInput {
   std::span<const uint8_t> page0;
   int cursor_row = 0;
   int cursor_column = 0;
   CursorShape cursor_shape = CursorShape::Hidden;
   bool blink_visible = true;
+  const ChangedCells* changes = nullptr;
+};
+
+// What the frames may rely on in the terminal, as its type says.
+struct TerminalTraits {
+  // Erasing (ECH, EL, ED) fills with the current background (terminfo bce);
+  // otherwise blanks are written out.
+  bool erase_keeps_colour = true;
+  // SGR 100-107 show the bright colours as backgrounds.
+  bool bright_backgrounds = true;
+  // A 24-bit background shows the bright colours as they are.
+  bool bright_rgb_backgrounds = true;
+  // A full block may go as a blank on its colour; off, every block is sent
+  // as its glyph (what tests compare the blanks with).
+  bool blank_blocks = true;
 };
 
 // What a lone LF does on the terminal: move down in the same column (no
@@ -38,7 +55,7 @@ class Renderer {
  public:
   // A renderer for a terminal of 25 x 80 until told otherwise; truecolor
   // picks 24-bit VGA shades over the 16 ANSI colours.
-  explicit Renderer(bool truecolor);
+  explicit Renderer(bool truecolor, TerminalTraits traits = {});
 
   // Takes the terminal's new size; the next frame repaints everything.
   void Resize(int terminal_rows, int terminal_columns);
@@ -69,18 +86,30 @@ class Renderer {
     bool shown = false;
     friend bool operator==(SentCell, SentCell) = default;
   };
+  // What the terminal is asked to show for a cell: a glyph in two colours
+  // (0-15 each).
+  struct Look {
+    char32_t glyph = U' ';
+    uint8_t foreground = 0;
+    uint8_t background = 0;
+    friend bool operator==(Look, Look) = default;
+  };
 
   bool TooSmall() const;
   int DrawnRows() const;
   std::string NoticeFrame();
   void ForgetTerminalState();
   void DrawCells(const FrameInput& in, bool all, std::string& out);
-  void DrawRow(const FrameInput& in, int row, bool all, std::string& out);
-  int BlankRun(const std::array<SentCell, kScreenColumns>& cells, int row, int column, bool all) const;
-  bool EraseCheaper(const std::array<SentCell, kScreenColumns>& cells, int row, int column, int blanks, bool all) const;
-  void EraseRun(int row, int column, int blanks, SentCell cell, std::string& out);
-  void DrawCell(int row, int column, SentCell cell, std::string& out);
-  void SetPen(uint8_t attribute, std::string& out);
+  void DrawRow(const FrameInput& in, int row, int from, int to, bool all, std::string& out);
+  static SentCell CellOf(const FrameInput& in, std::size_t index);
+  Look LookOf(SentCell cell) const;
+  bool Unchanged(const FrameInput& in, std::size_t index, bool all) const;
+  void Remember(std::size_t index, SentCell cell);
+  int BlankRun(const FrameInput& in, int row, int column, int to, bool all) const;
+  bool EraseCheaper(const FrameInput& in, int row, int column, int blanks, int to, bool all) const;
+  void EraseRun(int row, int column, int blanks, Look look, std::string& out);
+  void DrawCell(int row, int column, Look look, std::string& out);
+  void SetPen(Look look, std::string& out);
   void MoveTo(int row, int column, std::string& out);
   std::string Move(int from_row, int from_column, int to_row, int to_column) const;
   void LeaveCursorAt(int cursor_row, int cursor_column, int from_row, int from_column, std::string& out) const;
@@ -89,6 +118,7 @@ class Renderer {
   void SetCursorLook(bool visible, CursorShape shape, std::string& out);
 
   bool truecolor_;
+  TerminalTraits traits_;
   LineFeed line_feed_ = LineFeed::Down;
   // Whether a cursor shape was sent since the terminal was last handed back.
   bool shape_sent_ = false;
@@ -101,6 +131,10 @@ class Renderer {
   int first_row_ = -1;
   int last_row_ = -1;
   std::array<SentCell, kScreenRows * kScreenColumns> sent_{};
+  // Of each row, the cells sent with the blink bit.
+  std::array<uint8_t, kScreenRows> blinking_in_row_{};
+  // The blink phase of the last frame.
+  bool blink_visible_ = true;
   // What the terminal is known to hold; -1 or nullopt when unknown.
   int pen_foreground_ = -1;
   int pen_background_ = -1;

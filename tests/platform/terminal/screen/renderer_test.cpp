@@ -27,16 +27,17 @@ constexpr std::string_view kNotice = "Finestra troppo piccola: servono almeno 80
 // ---------------------------------------------------------------------------
 // Video memory
 
+// Video memory that notes the cells each change touched, as the platform's
+// does, for the frame after it.
 class Video {
  public:
-  Video() { bytes_.fill(0); }
   void Set(int row, int column, uint8_t code, uint8_t attribute) {
-    bytes_[Offset(row, column)] = code;
-    bytes_[Offset(row, column) + 1] = attribute;
+    memory_.Store(Offset(row, column), code);
+    memory_.Store(Offset(row, column) + 1, attribute);
   }
-  void SetAttribute(int row, int column, uint8_t attribute) { bytes_[Offset(row, column) + 1] = attribute; }
-  uint8_t Code(int row, int column) const { return bytes_[Offset(row, column)]; }
-  uint8_t Attribute(int row, int column) const { return bytes_[Offset(row, column) + 1]; }
+  void SetAttribute(int row, int column, uint8_t attribute) { memory_.Store(Offset(row, column) + 1, attribute); }
+  uint8_t Code(int row, int column) const { return memory_[Offset(row, column)]; }
+  uint8_t Attribute(int row, int column) const { return memory_[Offset(row, column) + 1]; }
   void Fill(uint8_t code, uint8_t attribute) {
     for (int i = 0; i < kScreenRows * kScreenColumns; ++i) Set(i / kScreenColumns, i % kScreenColumns, code, attribute);
   }
@@ -47,11 +48,13 @@ class Video {
       Set(i / kScreenColumns, i % kScreenColumns, static_cast<uint8_t>(i), static_cast<uint8_t>(i * 29 + i / 256));
     }
   }
-  std::span<const uint8_t> Page0() const { return bytes_; }
+  std::span<const uint8_t> Page0() const { return memory_.bytes().first<kVideoPageBytes>(); }
+  const ChangedCells& changes() const { return memory_.changes(); }
+  void ForgetChanges() { memory_.ForgetChanges(); }
 
  private:
   static std::size_t Offset(int row, int column) { return static_cast<std::size_t>(row * kScreenColumns + column) * 2; }
-  std::array<uint8_t, kVideoPageBytes> bytes_;
+  VideoMemory memory_;
 };
 
 bool Blinks(uint8_t attribute) { return (attribute & 0x80) != 0; }
@@ -166,16 +169,20 @@ bool ColorIs(const VTermColor& color, int pc_color, bool truecolor) {
          color.rgb.blue == want.blue;
 }
 
-// What is wrong with one cell, or "".
+constexpr uint8_t kFullBlock = 0xDB;
+
+// What is wrong with one cell, or "". A full block may also show as a blank
+// on the block's colour, which looks the same.
 std::string CellMismatch(const VTermScreenCell& cell, uint8_t code, uint8_t attribute, bool truecolor,
                          bool blink_visible) {
   const bool shown = !Blinks(attribute) || blink_visible;
-  const char32_t glyph = shown ? cp437::ToUnicode(code) : U' ';
-  const int foreground = attribute & 15;
-  const int background = (attribute >> 4) & 7;
-  std::string problem;
   // An erased cell holds no character and shows a blank.
   const char32_t shown_glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+  const bool block_as_blank = shown && code == kFullBlock && shown_glyph == U' ';
+  const char32_t glyph = !shown || block_as_blank ? U' ' : cp437::ToUnicode(code);
+  const int foreground = attribute & 15;
+  const int background = block_as_blank ? foreground : (attribute >> 4) & 7;
+  std::string problem;
   if (shown_glyph != glyph || cell.chars[1] != 0) {
     problem += " glyph U+" + std::to_string(cell.chars[0]) + " not U+" + std::to_string(glyph);
   }
@@ -244,13 +251,16 @@ int BlinkingCells(const Video& video, int rows) {
 
 class Rig {
  public:
-  Rig(bool truecolor, int rows, int columns)
-      : renderer(truecolor), term(rows, columns), rows_(rows), columns_(columns) {
+  Rig(bool truecolor, int rows, int columns, TerminalTraits traits = {})
+      : renderer(truecolor, traits), term(rows, columns), rows_(rows), columns_(columns) {
     renderer.Resize(rows, columns);
   }
-  FrameInput Input() const { return FrameInput{video.Page0(), cursor_row, cursor_column, cursor_shape, blink_visible}; }
+  FrameInput Input() const {
+    return FrameInput{video.Page0(), cursor_row, cursor_column, cursor_shape, blink_visible, &video.changes()};
+  }
   std::string Draw() {
     const std::string bytes = renderer.Frame(Input());
+    video.ForgetChanges();
     term.Feed(bytes);
     return bytes;
   }
@@ -294,8 +304,7 @@ TEST(RendererColorTest, EveryColourOnBothLayersInBothModes) {
       term.Feed(sgr + "mX");
       const VTermScreenCell cell = term.Cell(0, 0);
       EXPECT_TRUE(ColorIs(cell.fg, pc, truecolor)) << DescribeColor(cell.fg);
-      // A background takes only the dark half of the palette.
-      EXPECT_TRUE(ColorIs(cell.bg, pc & 7, truecolor)) << DescribeColor(cell.bg);
+      EXPECT_TRUE(ColorIs(cell.bg, pc, truecolor)) << DescribeColor(cell.bg);
     }
   }
 }
@@ -1026,6 +1035,10 @@ const std::vector<BlankRun>& BlankRuns() {
          for (int c = 0; c < kScreenColumns; ++c) r.video.Set(12, c, ' ', c < 40 ? 0x31 : 0x3E);
        }},
       {"every row", [](Rig& r) { r.video.Fill(' ', 0x17); }},
+      {"full blocks and blanks in their colour",
+       [](Rig& r) {
+         for (int c = 0; c < kScreenColumns; ++c) r.video.Set(14, c, c % 3 == 0 ? ' ' : 0xDB, c % 3 == 0 ? 0x44 : 0x14);
+       }},
   };
   return runs;
 }
@@ -1072,6 +1085,108 @@ TEST(RendererEraseTest, ShortRunsAreWrittenOut) {
   const std::string bytes = rig.Draw();
   EXPECT_NE(bytes.find("   q"), std::string::npos) << bytes;
   EXPECT_EQ(rig.Mismatches(false), "");
+}
+
+// ---------------------------------------------------------------------------
+// Full blocks, sent as blanks on their colour where the terminal shows it
+
+constexpr TerminalTraits kNoBrightBackgrounds{.erase_keeps_colour = true, .bright_backgrounds = false};
+constexpr TerminalTraits kLinuxConsole{.erase_keeps_colour = true,
+                                       .bright_backgrounds = false,
+                                       .bright_rgb_backgrounds = false};
+
+struct BlockCase {
+  const char* name;
+  bool truecolor;
+  TerminalTraits traits;
+  uint8_t attribute;
+  bool as_blank;
+};
+std::string Name(const BlockCase& c) { return c.name; }
+void PrintTo(const BlockCase& c, std::ostream* out) { *out << Name(c); }
+
+constexpr BlockCase kBlockCases[] = {
+    {"DarkInAnsi", false, kNoBrightBackgrounds, 0x74, true},
+    {"DarkOnItsOwnBackground", false, kNoBrightBackgrounds, 0x11, true},
+    {"BrightWithBrightBackgrounds", false, {}, 0x1E, true},
+    {"BrightWithoutBrightBackgrounds", false, kNoBrightBackgrounds, 0x1E, false},
+    {"BrightInTruecolor", true, kNoBrightBackgrounds, 0x0C, true},
+    {"DarkOnTheLinuxConsole", false, kLinuxConsole, 0x02, true},
+    {"BrightOnTheLinuxConsole", false, kLinuxConsole, 0x0A, false},
+    {"BrightInTruecolorOnTheLinuxConsole", true, kLinuxConsole, 0x0A, false},
+    {"BlinkingDark", false, {}, 0x84, false},
+    {"BlinkingBright", true, {}, 0x8F, false},
+};
+
+class RendererBlockTest : public ::testing::TestWithParam<BlockCase> {};
+INSTANTIATE_TEST_SUITE_P(Blocks, RendererBlockTest, ::testing::ValuesIn(kBlockCases), CaseName<BlockCase>);
+
+// The block looks the same either way: the cell checks take a blank on the
+// block's colour for the block. Copied text then holds no U+2588.
+TEST_P(RendererBlockTest, GoesAsABlankWhereTheTerminalShowsTheColour) {
+  const BlockCase& c = GetParam();
+  Rig rig(c.truecolor, 25, 80, c.traits);
+  rig.video.Fill(' ', 0x07);
+  rig.video.Set(3, 10, 0xDB, c.attribute);
+  const std::string bytes = rig.Draw();
+  EXPECT_EQ(rig.Mismatches(c.truecolor), "");
+  EXPECT_EQ(rig.term.Glyph(3, 10) == U'\u2588', !c.as_blank);
+  EXPECT_EQ(bytes.find("\u2588") == std::string::npos, c.as_blank) << bytes;
+  if (c.as_blank) {
+    const int block_colour = c.attribute & 15;
+    EXPECT_TRUE(ColorIs(rig.term.Cell(3, 10).bg, block_colour, c.truecolor));
+    EXPECT_TRUE(ColorIs(rig.term.Cell(3, 10).fg, block_colour, c.truecolor)) << "a cursor there shows the block";
+  }
+}
+
+// A screen of blocks in the colours the header and the result fields use:
+// one erase a run, and no glyph at all.
+TEST(RendererBlockRunTest, RunsOfBlocksAreErasedAsBlanksAre) {
+  Rig rig(false, 25, 80);
+  rig.video.Fill(0xDB, 0x13);
+  for (int c = 20; c < 60; ++c) rig.video.Set(12, c, 0xDB, 0x1C);
+  const std::string bytes = rig.Draw();
+  EXPECT_EQ(rig.Mismatches(false), "");
+  EXPECT_EQ(bytes.find("\u2588"), std::string::npos);
+  EXPECT_LT(bytes.size(), 400u) << "each row erased, not written";
+}
+
+// ---------------------------------------------------------------------------
+// A terminal whose erasing does not keep the colour
+
+bool Erases(std::string_view bytes) {
+  const auto log = Parse(bytes);
+  return Count(log, 'X') + Count(log, 'K') > 0;
+}
+
+// Every cell is written: the frames, the repaint's clear left out, drawn
+// over a screen of rubbish in a colour of its own, leave none of it. So no
+// cell shows what a terminal without bce erases to.
+TEST(RendererNoEraseTest, EveryCellIsWrittenOverWhatWasThere) {
+  constexpr TerminalTraits kNoBce{.erase_keeps_colour = false};
+  for (const bool truecolor : {false, true}) {
+    SCOPED_TRACE(truecolor ? "truecolor" : "ansi");
+    Rig rig(truecolor, 25, 80, kNoBce);
+    rig.term.Feed("\x1b[35;45m");
+    for (int i = 0; i < kScreenRows * kScreenColumns; ++i) rig.term.Feed("#");
+    rig.video.Fill(' ', 0x17);
+    for (int c = 0; c < 50; ++c) rig.video.Set(4, c, 0xDB, 0x1E);
+    std::string frame = rig.renderer.Frame(rig.Input());
+    rig.video.ForgetChanges();
+    const std::string clear = "\x1b[2J";
+    ASSERT_NE(frame.find(clear), std::string::npos);
+    frame.erase(frame.find(clear), clear.size());
+    rig.term.Feed(frame);
+    EXPECT_FALSE(Erases(frame));
+    EXPECT_EQ(rig.Mismatches(truecolor), "");
+    for (const BlankRun& run : BlankRuns()) {
+      SCOPED_TRACE(run.name);
+      run.paint(rig);
+      const std::string bytes = rig.Draw();
+      EXPECT_FALSE(Erases(bytes));
+      EXPECT_EQ(rig.Mismatches(truecolor), "");
+    }
+  }
 }
 
 }  // namespace
