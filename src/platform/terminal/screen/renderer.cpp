@@ -42,6 +42,12 @@ constexpr std::string_view kTooSmallNotice = "Finestra troppo piccola: servono a
 // Only the size check in Frame reads it, and NDEBUG builds drop that check.
 [[maybe_unused]] constexpr std::size_t kPage0Bytes = std::size_t{kScreenRows} * kScreenColumns * 2;
 constexpr uint8_t kBlinkBit = 0x80;
+
+// A cell sent as a blank (NUL or the space) shows only its background, the
+// same in both blink phases: its blink bit changes nothing on the screen.
+bool ShowsNoGlyph(uint8_t code) { return cp437::ToUnicode(code) == U' '; }
+// Whether the cell looks different in the two blink phases.
+bool BlinkShows(uint8_t code, uint8_t attribute) { return (attribute & kBlinkBit) != 0 && !ShowsNoGlyph(code); }
 constexpr uint8_t kFullBlock = 0xDB;  // code 219, the cell all in its foreground
 
 // CSI, the number unless it is 1 (every sequence used here takes 1 for an
@@ -314,8 +320,9 @@ void Renderer::DrawRow(const FrameInput& in, int row, int from, int to, bool all
 
 // The cell at an index of page 0, in the blink phase of the frame.
 Renderer::SentCell Renderer::CellOf(const FrameInput& in, std::size_t index) {
+  const uint8_t code = in.page0[index * 2];
   const uint8_t attribute = in.page0[index * 2 + 1];
-  return SentCell{in.page0[index * 2], attribute, (attribute & kBlinkBit) == 0 || in.blink_visible};
+  return SentCell{code, attribute, !BlinkShows(code, attribute) || in.blink_visible};
 }
 
 // A full block shows nothing but its foreground: it goes as a blank on that
@@ -339,11 +346,13 @@ bool Renderer::Unchanged(const FrameInput& in, std::size_t index, bool all) cons
   return !all && sent_[index] == CellOf(in, index);
 }
 
-// Notes the cell as sent, and whether its row still has blinking cells.
+// Notes the cell as sent, and whether its row still has cells that the
+// blink phase changes.
 void Renderer::Remember(std::size_t index, SentCell cell) {
   uint8_t& blinking = blinking_in_row_[index / kScreenColumns];
-  blinking = static_cast<uint8_t>(blinking - ((sent_[index].attribute & kBlinkBit) != 0) +
-                                  ((cell.attribute & kBlinkBit) != 0));
+  const SentCell& before = sent_[index];
+  blinking = static_cast<uint8_t>(blinking - BlinkShows(before.code, before.attribute) +
+                                  BlinkShows(cell.code, cell.attribute));
   sent_[index] = cell;
 }
 

@@ -238,10 +238,15 @@ int ChangedCells(const Video& before, const Video& after, int rows) {
   return changed;
 }
 
+// The cells that look different in the two blink phases: a blinking blank
+// shows its background in both.
 int BlinkingCells(const Video& video, int rows) {
   int count = 0;
   for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) count += Blinks(video.Attribute(row, column));
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const char32_t glyph = cp437::ToUnicode(video.Code(row, column));
+      count += Blinks(video.Attribute(row, column)) && glyph != U' ';
+    }
   }
   return count;
 }
@@ -441,6 +446,21 @@ TEST_P(RendererScreenTest, BlinkPhaseWithoutBlinkingCellsSendsNothing) {
   EXPECT_FALSE(rig_.renderer.HasBlinkingCells());
   rig_.blink_visible = false;
   EXPECT_EQ(rig_.Draw(), "");
+}
+
+// Blanks with the blink bit (as an erase in a blinking colour leaves them)
+// look the same in both phases: they make no blink phase matter.
+TEST_P(RendererScreenTest, BlinkingBlanksSendNothingAtAPhaseChange) {
+  rig_.video.Fill(' ', 0x9F);
+  rig_.video.Set(3, 10, 0x00, 0x9F);
+  rig_.Draw();
+  EXPECT_FALSE(rig_.renderer.HasBlinkingCells());
+  rig_.blink_visible = false;
+  EXPECT_EQ(rig_.Draw(), "");
+  rig_.video.Set(3, 12, 'S', 0x9F);  // a letter in the same colour does blink
+  rig_.Draw();
+  EXPECT_TRUE(rig_.renderer.HasBlinkingCells());
+  EXPECT_EQ(Mismatches(), "");
 }
 
 TEST_P(RendererScreenTest, FullFrameNeverScrolls) {
