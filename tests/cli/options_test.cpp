@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Options, OptionRefusalText,
                                          RefusalCase{"C1Control", "\xc2\x9b", "\\xC2\\x9B"}),
                          CaseName<RefusalCase>);
 
-TEST(OptionTexts, VersionIsTheProjectVersionOnOneLine) { EXPECT_EQ(VersionText(), "TAVO 3.0 (3.0.0)\n"); }
+TEST(OptionTexts, VersionIsTheProjectVersionOnOneLine) { EXPECT_EQ(VersionText(), "TAVO 3.1 (3.1.0)\n"); }
 
 TEST(OptionTexts, UsageFitsEightyColumnsAndNamesWhatItMust) {
   const std::string usage(UsageText());
@@ -189,9 +189,9 @@ TEST_P(BinaryCommandLine, AnswersAndLeavesTheTerminalAlone) { ExpectOnlyTheAnswe
 INSTANTIATE_TEST_SUITE_P(
     Binary, BinaryCommandLine,
     testing::Values(CommandLineCase{"Help", {"--help"}, 0, std::string(UsageText()), ""},
-                    CommandLineCase{"Version", {"--version"}, 0, "TAVO 3.0 (3.0.0)\n", ""},
+                    CommandLineCase{"Version", {"--version"}, 0, "TAVO 3.1 (3.1.0)\n", ""},
                     CommandLineCase{"ShortHelp", {"-h"}, 0, std::string(UsageText()), ""},
-                    CommandLineCase{"ShortVersion", {"-V"}, 0, "TAVO 3.0 (3.0.0)\n", ""},
+                    CommandLineCase{"ShortVersion", {"-V"}, 0, "TAVO 3.1 (3.1.0)\n", ""},
                     CommandLineCase{"Unknown", {"--bogus"}, kExitUsage, "", RefusalText("--bogus")},
                     CommandLineCase{"Operand", {"1000"}, kExitUsage, "", RefusalText("1000")},
                     CommandLineCase{"EscapeInArgument", {"\x1b[31m"}, kExitUsage, "", RefusalText("\x1b[31m")}),
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TerminalTypeCase{"", {"Empty", {}, kExitNoTerminal, "", TerminalRefusalText("")}},
                     TerminalTypeCase{"dumb", {"Dumb", {}, kExitNoTerminal, "", TerminalRefusalText("dumb")}},
                     TerminalTypeCase{std::nullopt, {"HelpUnset", {"--help"}, 0, std::string(UsageText()), ""}},
-                    TerminalTypeCase{"dumb", {"VersionDumb", {"--version"}, 0, "TAVO 3.0 (3.0.0)\n", ""}},
+                    TerminalTypeCase{"dumb", {"VersionDumb", {"--version"}, 0, "TAVO 3.1 (3.1.0)\n", ""}},
                     TerminalTypeCase{std::nullopt, {"WrongArgumentUnset", {"-x"}, kExitUsage, "", RefusalText("-x")}}),
     CaseName<TerminalTypeCase>);
 
