@@ -301,18 +301,25 @@ test('Ctrl+PrtSc echoes a notice to the printer', async () => {
   }
 });
 
-test('Ctrl+Break in a number interrupts with exit status 130', async () => {
-  const tavo = await openTavo(shared);
-  try {
-    await toCostScreen(tavo);
-    await tavo.type('12');
-    await tavo.sendKey({ code: 'Pause', key: 'Cancel', keyCode: 3, modifiers: kCtrl });
-    await tavo.waitForScreen('the interruption', (s) => s.characters.join('\n').includes('*Interruzione*'));
-    await endAtClosingPrompt(tavo, 130);
-  } finally {
-    await tavo.close();
-  }
-});
+// Ctrl+C (with nothing selected: a selection is copied) and Ctrl+Break
+// interrupt a number: "*Interruzione*", the closing prompt, status 130.
+for (const interrupt of [
+  { name: 'Ctrl+C', key: { code: 'KeyC', key: 'c', keyCode: 67, modifiers: kCtrl } },
+  { name: 'Ctrl+Break', key: { code: 'Pause', key: 'Cancel', keyCode: 3, modifiers: kCtrl } },
+]) {
+  test(`${interrupt.name} in a number interrupts with exit status 130`, async () => {
+    const tavo = await openTavo(shared);
+    try {
+      await toCostScreen(tavo);
+      await tavo.type('12');
+      await tavo.sendKey(interrupt.key);
+      await tavo.waitForScreen('the interruption', (s) => s.characters.join('\n').includes('*Interruzione*'));
+      await endAtClosingPrompt(tavo, 130);
+    } finally {
+      await tavo.close();
+    }
+  });
+}
 
 // A run-time error ends the program as in a terminal: its report stays on
 // the screen, a key ends it, and the exit status is the error's number.
