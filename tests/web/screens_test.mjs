@@ -9,7 +9,7 @@ import { test } from 'node:test';
 
 import { accessibleText, canvasPixels, kDecorativeBlocks, wordsOf } from './support/capture.mjs';
 import { openTavo, sleep, useBrowser } from './support/browser.mjs';
-import { differingCells, toolPicture } from './support/pixels.mjs';
+import { decodePng, differingCells, toolPicture } from './support/pixels.mjs';
 
 const shared = useBrowser();
 
@@ -150,3 +150,33 @@ for (const size of [
     }
   });
 }
+
+// The cursor, an element over the canvas that CSS blinks, in the shapes the
+// program sets: the cell's last scan line in overwrite mode, its lower half
+// in insert mode, as the screenshot tool draws them. The window's pixels at
+// scale 1, in the cursor's shown phase (its animation at its start). The
+// cursor stands on a typed digit: on a cell whose foreground is its
+// background the page draws it in the colour typed on its left, where the
+// VGA's would not show.
+test('the cursor as the screenshot tool draws it', async (t) => {
+  const tavo = await openTavo(shared, { viewport: { width: 800, height: 600 } });
+  try {
+    await tavo.waitForGolden('menu');
+    await tavo.type('112');
+    for (const step of [
+      { shape: 'underline', keys: ['ArrowLeft'] },
+      { shape: 'block', keys: ['Insert'] },
+    ]) {
+      for (const key of step.keys) await tavo.page.keyboard.press(key);
+      const screen = await tavo.waitForScreen(`the ${step.shape} cursor`, (s) => s.cursor.shape === step.shape);
+      await t.test(step.shape, async () => {
+        const box = await tavo.page.locator('canvas').first().boundingBox();
+        const shot = decodePng(await tavo.page.screenshot({ clip: box, animations: 'disabled' }));
+        const found = differingCells({ width: shot.width, height: shot.height, rgba: shot.rgb, channels: 3 }, toolPicture(screen));
+        assert.deepEqual(found, []);
+      });
+    }
+  } finally {
+    await tavo.close();
+  }
+});
