@@ -180,3 +180,38 @@ test('the cursor as the screenshot tool draws it', async (t) => {
     await tavo.close();
   }
 });
+
+// Blinking at the VGA's rate, by CSS animations alone (no timer wakes for
+// it): a cycle of 32 frames of the 70.086 Hz text mode for blinking cells,
+// 16 for the cursor.
+const kVgaFrameMs = 1000 / 70.086;
+
+async function animations(tavo) {
+  return tavo.page.evaluate(() =>
+    document.getAnimations().map((a) => ({ running: a.playState === 'running', cycleMs: a.effect.getComputedTiming().duration })),
+  );
+}
+
+test('blinking cells and the cursor blink at the VGA rate', async (t) => {
+  const tavo = await openTavo(shared, { initScripts: ['window.print = undefined;'] });
+  try {
+    await tavo.waitForGolden('menu');
+    await t.test('no animation where nothing blinks', async () => assert.deepEqual(await animations(tavo), []));
+    await tavo.type('1');
+    await tavo.waitForText(8, 5, 'Inserisci la potenza');
+    await t.test('the cursor: 16 frames', async () => {
+      const found = await animations(tavo);
+      assert.equal(found.length, 1, JSON.stringify(found));
+      assert.ok(found[0].running && Math.abs(found[0].cycleMs - 16 * kVgaFrameMs) < 0.5, JSON.stringify(found));
+    });
+    await tavo.type('100\r5\r3\r');
+    await tavo.waitForGolden('failure_dialog');
+    await t.test('the dialog title: 32 frames', async () => {
+      const found = await animations(tavo);
+      assert.equal(found.length, 1, JSON.stringify(found));
+      assert.ok(found[0].running && Math.abs(found[0].cycleMs - 32 * kVgaFrameMs) < 0.5, JSON.stringify(found));
+    });
+  } finally {
+    await tavo.close();
+  }
+});
