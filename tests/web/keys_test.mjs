@@ -197,6 +197,27 @@ test('a wrong choice at the menu beeps through Web Audio', async () => {
   }
 });
 
+// The page's own controls keep their keys: Esc closes the help and does
+// not end the program, and the keys go to the program again afterwards.
+test("keys in the page's help are the help's", async () => {
+  const tavo = await openTavo(shared);
+  try {
+    await tavo.waitForGolden('menu');
+    await tavo.page.getByRole('button', { name: 'Aiuto' }).click();
+    const help = tavo.page.getByRole('dialog');
+    await help.waitFor();
+    await tavo.page.keyboard.press('3');
+    await tavo.page.keyboard.press('Escape');
+    await help.waitFor({ state: 'hidden' });
+    assert.equal((await tavo.status()).running, true, 'Esc in the help ended the program');
+    await tavo.waitForGolden('menu', 0);
+    await tavo.page.keyboard.press('3');
+    await tavo.waitForGolden('info_screen');
+  } finally {
+    await tavo.close();
+  }
+});
+
 // Shift alone ends the home screen's two seconds at once.
 test("Shift alone ends the home screen's pause", async () => {
   const tavo = await openTavo(shared);

@@ -131,6 +131,22 @@ for (const path of kPaths) {
   });
 }
 
+// A window made larger shows the screen at the larger whole scale.
+test('the screen follows the window to a whole scale', async () => {
+  const tavo = await openTavo(shared, { viewport: { width: 800, height: 600 } });
+  try {
+    await tavo.waitForGolden('menu');
+    await tavo.page.setViewportSize({ width: 1600, height: 1000 });
+    await tavo.until(
+      () => tavo.page.locator('canvas').first().boundingBox(),
+      (box) => (box.width === 1440 && box.height === 800 ? null : `the screen at ${JSON.stringify(box)}`),
+      5000,
+    );
+  } finally {
+    await tavo.close();
+  }
+});
+
 // The screen is scaled to the window by whole pixels, so that it stays
 // crisp: the largest whole scale that fits, never less than 1 where 1 fits.
 for (const size of [
