@@ -207,7 +207,13 @@ test("keys in the page's help are the help's", async () => {
     const help = tavo.page.getByRole('dialog');
     await help.waitFor();
     await tavo.page.keyboard.press('3');
+    // The dialog's close event comes a task after Esc, and the page hands the
+    // keys back in it: a person's next key comes later still.
+    await tavo.page.evaluate(() => {
+      window.helpClosed = new Promise((resolve) => document.querySelector('dialog[open]').addEventListener('close', resolve, { once: true }));
+    });
     await tavo.page.keyboard.press('Escape');
+    await tavo.page.evaluate(() => window.helpClosed);
     await help.waitFor({ state: 'hidden' });
     assert.equal((await tavo.status()).running, true, 'Esc in the help ended the program');
     await tavo.waitForGolden('menu', 0);
