@@ -12,7 +12,7 @@ import { launchChromium, sleep } from '../../tests/web/support/browser.mjs';
 import { paths } from '../../tests/web/support/paths.mjs';
 import { startServer } from '../../tests/web/support/server.mjs';
 
-const kLoads = 10;
+const kLoads = 20;
 const kKeyRounds = 20; // a digit and a Backspace each
 const kIdleSeconds = 10;
 // One frame of a 60 Hz display.

@@ -197,6 +197,33 @@ test('a wrong choice at the menu beeps through Web Audio', async () => {
   }
 });
 
+// The page's own controls keep their keys: Esc closes the help and does
+// not end the program, and the keys go to the program again afterwards.
+test("keys in the page's help are the help's", async () => {
+  const tavo = await openTavo(shared);
+  try {
+    await tavo.waitForGolden('menu');
+    await tavo.page.getByRole('button', { name: 'Aiuto' }).click();
+    const help = tavo.page.getByRole('dialog');
+    await help.waitFor();
+    await tavo.page.keyboard.press('3');
+    // The dialog's close event comes a task after Esc, and the page hands the
+    // keys back in it: a person's next key comes later still.
+    await tavo.page.evaluate(() => {
+      window.helpClosed = new Promise((resolve) => document.querySelector('dialog[open]').addEventListener('close', resolve, { once: true }));
+    });
+    await tavo.page.keyboard.press('Escape');
+    await tavo.page.evaluate(() => window.helpClosed);
+    await help.waitFor({ state: 'hidden' });
+    assert.equal((await tavo.status()).running, true, 'Esc in the help ended the program');
+    await tavo.waitForGolden('menu', 0);
+    await tavo.page.keyboard.press('3');
+    await tavo.waitForGolden('info_screen');
+  } finally {
+    await tavo.close();
+  }
+});
+
 // Shift alone ends the home screen's two seconds at once.
 test("Shift alone ends the home screen's pause", async () => {
   const tavo = await openTavo(shared);
@@ -301,18 +328,25 @@ test('Ctrl+PrtSc echoes a notice to the printer', async () => {
   }
 });
 
-test('Ctrl+Break in a number interrupts with exit status 130', async () => {
-  const tavo = await openTavo(shared);
-  try {
-    await toCostScreen(tavo);
-    await tavo.type('12');
-    await tavo.sendKey({ code: 'Pause', key: 'Cancel', keyCode: 3, modifiers: kCtrl });
-    await tavo.waitForScreen('the interruption', (s) => s.characters.join('\n').includes('*Interruzione*'));
-    await endAtClosingPrompt(tavo, 130);
-  } finally {
-    await tavo.close();
-  }
-});
+// Ctrl+C (with nothing selected: a selection is copied) and Ctrl+Break
+// interrupt a number: "*Interruzione*", the closing prompt, status 130.
+for (const interrupt of [
+  { name: 'Ctrl+C', key: { code: 'KeyC', key: 'c', keyCode: 67, modifiers: kCtrl } },
+  { name: 'Ctrl+Break', key: { code: 'Pause', key: 'Cancel', keyCode: 3, modifiers: kCtrl } },
+]) {
+  test(`${interrupt.name} in a number interrupts with exit status 130`, async () => {
+    const tavo = await openTavo(shared);
+    try {
+      await toCostScreen(tavo);
+      await tavo.type('12');
+      await tavo.sendKey(interrupt.key);
+      await tavo.waitForScreen('the interruption', (s) => s.characters.join('\n').includes('*Interruzione*'));
+      await endAtClosingPrompt(tavo, 130);
+    } finally {
+      await tavo.close();
+    }
+  });
+}
 
 // A run-time error ends the program as in a terminal: its report stays on
 // the screen, a key ends it, and the exit status is the error's number.

@@ -129,3 +129,32 @@ test('two reports in one session make two jobs', async () => {
     await tavo.close();
   }
 });
+
+// Echo to the printer (Ctrl+PrtSc) over a calculation, then the report:
+// what the screen showed meanwhile and the report reach the printer as they
+// reach the built program's, given the same keys (its terminal speaks the
+// kitty keyboard protocol, which has Ctrl+PrtSc). Echo is switched on at
+// the watts' prompt, so it takes effect after that line, as the program
+// looks at the key between statements.
+test('echo to the printer: the screen and the report print as natively', async () => {
+  const keys = ['1', 'CtrlPrtSc', '1500\r', '2\r', 'CtrlPrtSc', '3', 'x'];
+  const native = nativeReport(['--kitty', ...keys]);
+  const tavo = await openTavo(shared, { initScripts: [kCountPrintDialogs] });
+  try {
+    await tavo.waitForGolden('menu');
+    for (const key of keys) {
+      if (key === 'CtrlPrtSc') await tavo.sendKey({ code: 'PrintScreen', key: 'PrintScreen', keyCode: 44, modifiers: 2 });
+      else await tavo.type(key);
+      await sleep(300);
+    }
+    const expected = await native;
+    const printed = await tavo.until(
+      async () => Buffer.concat(await tavo.jobs()),
+      (bytes) => (bytes.length >= expected.length ? null : `${bytes.length} of ${expected.length} bytes printed`),
+      30000,
+    );
+    assert.deepEqual(toUnicode(printed), toUnicode(expected));
+  } finally {
+    await tavo.close();
+  }
+});

@@ -9,7 +9,7 @@ import { test } from 'node:test';
 
 import { accessibleText, canvasPixels, kDecorativeBlocks, wordsOf } from './support/capture.mjs';
 import { openTavo, sleep, useBrowser } from './support/browser.mjs';
-import { differingCells, toolPicture } from './support/pixels.mjs';
+import { decodePng, differingCells, toolPicture } from './support/pixels.mjs';
 
 const shared = useBrowser();
 
@@ -131,6 +131,22 @@ for (const path of kPaths) {
   });
 }
 
+// A window made larger shows the screen at the larger whole scale.
+test('the screen follows the window to a whole scale', async () => {
+  const tavo = await openTavo(shared, { viewport: { width: 800, height: 600 } });
+  try {
+    await tavo.waitForGolden('menu');
+    await tavo.page.setViewportSize({ width: 1600, height: 1000 });
+    await tavo.until(
+      () => tavo.page.locator('canvas').first().boundingBox(),
+      (box) => (box.width === 1440 && box.height === 800 ? null : `the screen at ${JSON.stringify(box)}`),
+      5000,
+    );
+  } finally {
+    await tavo.close();
+  }
+});
+
 // The screen is scaled to the window by whole pixels, so that it stays
 // crisp: the largest whole scale that fits, never less than 1 where 1 fits.
 for (const size of [
@@ -150,3 +166,68 @@ for (const size of [
     }
   });
 }
+
+// The cursor, an element over the canvas that CSS blinks, in the shapes the
+// program sets: the cell's last scan line in overwrite mode, its lower half
+// in insert mode, as the screenshot tool draws them. The window's pixels at
+// scale 1, in the cursor's shown phase (its animation at its start). The
+// cursor stands on a typed digit: on a cell whose foreground is its
+// background the page draws it in the colour typed on its left, where the
+// VGA's would not show.
+test('the cursor as the screenshot tool draws it', async (t) => {
+  const tavo = await openTavo(shared, { viewport: { width: 800, height: 600 } });
+  try {
+    await tavo.waitForGolden('menu');
+    await tavo.type('112');
+    for (const step of [
+      { shape: 'underline', keys: ['ArrowLeft'] },
+      { shape: 'block', keys: ['Insert'] },
+    ]) {
+      for (const key of step.keys) await tavo.page.keyboard.press(key);
+      const screen = await tavo.waitForScreen(`the ${step.shape} cursor`, (s) => s.cursor.shape === step.shape);
+      await t.test(step.shape, async () => {
+        const box = await tavo.page.locator('canvas').first().boundingBox();
+        const shot = decodePng(await tavo.page.screenshot({ clip: box, animations: 'disabled' }));
+        const found = differingCells({ width: shot.width, height: shot.height, rgba: shot.rgb, channels: 3 }, toolPicture(screen));
+        assert.deepEqual(found, []);
+      });
+    }
+  } finally {
+    await tavo.close();
+  }
+});
+
+// Blinking at the VGA's rate, by CSS animations alone (no timer wakes for
+// it): a cycle of 32 frames of the 70.086 Hz text mode for blinking cells,
+// 16 for the cursor.
+const kVgaFrameMs = 1000 / 70.086;
+
+async function animations(tavo) {
+  return tavo.page.evaluate(() =>
+    document.getAnimations().map((a) => ({ running: a.playState === 'running', cycleMs: a.effect.getComputedTiming().duration })),
+  );
+}
+
+test('blinking cells and the cursor blink at the VGA rate', async (t) => {
+  const tavo = await openTavo(shared, { initScripts: ['window.print = undefined;'] });
+  try {
+    await tavo.waitForGolden('menu');
+    await t.test('no animation where nothing blinks', async () => assert.deepEqual(await animations(tavo), []));
+    await tavo.type('1');
+    await tavo.waitForText(8, 5, 'Inserisci la potenza');
+    await t.test('the cursor: 16 frames', async () => {
+      const found = await animations(tavo);
+      assert.equal(found.length, 1, JSON.stringify(found));
+      assert.ok(found[0].running && Math.abs(found[0].cycleMs - 16 * kVgaFrameMs) < 0.5, JSON.stringify(found));
+    });
+    await tavo.type('100\r5\r3\r');
+    await tavo.waitForGolden('failure_dialog');
+    await t.test('the dialog title: 32 frames', async () => {
+      const found = await animations(tavo);
+      assert.equal(found.length, 1, JSON.stringify(found));
+      assert.ok(found[0].running && Math.abs(found[0].cycleMs - 32 * kVgaFrameMs) < 0.5, JSON.stringify(found));
+    });
+  } finally {
+    await tavo.close();
+  }
+});

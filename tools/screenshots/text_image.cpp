@@ -10,8 +10,6 @@ namespace {
 constexpr int kGapColumns = 1;  // the VGA's ninth dot
 constexpr uint8_t kFirstStretched = 0xC0;
 constexpr uint8_t kLastStretched = 0xDF;
-constexpr int kCursorRowsFromBottom = 3;  // the underline sits on glyph rows 13-14 of 16
-constexpr int kCursorHeight = 2;
 
 // The half blocks, which console fonts often lack, are drawn here as most
 // terminals draw them: exact halves of the glyph, as in the VGA's own font.
@@ -65,10 +63,12 @@ struct Shape {
 
 // Whether the cell's pixel is lit: the shape, its last column repeated in
 // the gap when it stretches, and the cursor's underline.
+// The cursor's scan lines: the cell's last one as an underline, its lower
+// half as a block (insert mode).
+bool InCursor(bool block_cursor, int height, int y) { return block_cursor ? 2 * y >= height : y == height - 1; }
+
 bool Lit(const Shape& shape, bool cursor, bool block_cursor, int x, int y) {
-  const int height = shape.font.height();
-  if (cursor && block_cursor) return true;
-  if (cursor && y >= height - kCursorRowsFromBottom && y < height - kCursorRowsFromBottom + kCursorHeight) return true;
+  if (cursor && InCursor(block_cursor, shape.font.height(), y)) return true;
   if (x >= shape.font.width()) return shape.stretched && shape.GlyphPixel(shape.font.width() - 1, y);
   return shape.GlyphPixel(x, y);
 }

@@ -21,9 +21,9 @@ struct TextScreen {
   int rows = 0;
   int columns = 0;
   std::vector<TextCell> cells;  // row by row
-  // The cell the underline cursor blinks in, when it is shown.
+  // The cell the cursor blinks in, when it is shown: its last scan line.
   std::optional<std::pair<int, int>> cursor;  // row, column from 0
-  // The cursor fills its cell, as in insert mode, instead of underlining it.
+  // The cursor covers the lower half of its cell, as in insert mode.
   bool block_cursor = false;
 };
 

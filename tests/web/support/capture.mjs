@@ -1,16 +1,13 @@
 // What the page shows of the screen: the canvas's pixels and the words its
 // accessible text layer gives a screen reader.
 
-// The canvas of the screen in its steady phase (blinking cells shown).
-function canvasOf() {
+// In the page: the RGBA pixels of the screen's canvas in its steady phase
+// (blinking cells shown) as base64, with its size. That is the Screen's
+// canvasElement() where the hook offers the Screen, else the page's first
+// canvas.
+function capturePixels() {
   const screen = window.tavo.screen;
-  if (screen && typeof screen.canvasElement === 'function') return screen.canvasElement();
-  return document.querySelector('canvas');
-}
-
-// In the page: the canvas's RGBA pixels as base64, with its size.
-function capturePixels(find) {
-  const canvas = new Function(`return (${find})()`)();
+  const canvas = typeof screen?.canvasElement === 'function' ? screen.canvasElement() : document.querySelector('canvas');
   const copy = document.createElement('canvas');
   copy.width = canvas.width;
   copy.height = canvas.height;
@@ -23,7 +20,7 @@ function capturePixels(find) {
 }
 
 export async function canvasPixels(page) {
-  const { width, height, base64 } = await page.evaluate(capturePixels, canvasOf.toString());
+  const { width, height, base64 } = await page.evaluate(capturePixels);
   return { width, height, rgba: Buffer.from(base64, 'base64') };
 }
 

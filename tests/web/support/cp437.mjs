@@ -14,8 +14,6 @@ const kGlyphs =
 export const kToUnicode = Array.from(kGlyphs);
 if (kToUnicode.length !== 256) throw new Error(`code page 437 table has ${kToUnicode.length} entries`);
 
-const kFromUnicode = new Map(kToUnicode.map((ch, code) => [ch, code]).slice(1));
-
 // The characters of code page 437 bytes.
 export function toUnicode(bytes) {
   let text = '';
@@ -23,11 +21,3 @@ export function toUnicode(bytes) {
   return text;
 }
 
-// The code page 437 bytes of a text; a character it lacks is an error.
-export function fromUnicode(text) {
-  return Uint8Array.from(Array.from(text), (ch) => {
-    const code = kFromUnicode.get(ch);
-    if (code === undefined) throw new Error(`no code page 437 code for ${JSON.stringify(ch)}`);
-    return code;
-  });
-}
