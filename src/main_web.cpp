@@ -12,6 +12,10 @@ int main() {
       tavo::RunProgram(platform);
     } catch (const tavo::web::Ended& ended) {
       code = ended.code;
+    } catch (...) {
+      // Only a fault of the program itself gets here (memory ran out, say):
+      // the page still learns of the end, as the fatal status.
+      code = 255;
     }
   }
   tavo::web::PageEnded(code);
