@@ -377,7 +377,6 @@ void TerminalPlatform::HandOverLeaveBytes() {
 
 int64_t TerminalPlatform::NowMs() const { return MonotonicMs() - epoch_ms_; }
 
-// Ticks since the start: the whole number of tick periods elapsed.
 // A resize or a continue asks for a repaint at the terminal's size, paced
 // through a storm of them.
 void TerminalPlatform::HandleRepaint() {
